@@ -1,0 +1,2 @@
+// kola: analysis of soil hydraulic properties.
+int main() { return 0; }

@@ -1,0 +1,47 @@
+// EVALOBS: the model value of every observation for one parameter vector,
+// with the model-type restrictions on n and m.
+#ifndef KOLA_MODELS_EVALOBS_H_
+#define KOLA_MODELS_EVALOBS_H_
+
+#include <array>
+#include <span>
+
+#include "models/parameter_set.h"
+
+namespace models {
+
+// Why a coefficient set cannot be evaluated (IERR). kOk is IERR 0.
+enum class EvalStatus {
+  kOk,
+  kNTooSmall,            // MTYPE 1, 2 with q <= 0.004
+  kWcsNotAboveWcr,
+  kAlphaNotPositive,
+  kNNotPositive,
+  kMNotPositive,
+  kKsNotPositive,
+  kGammaArgNotPositive,
+};
+
+// The seven coefficients from slots 8..14.
+struct Coefficients {
+  double wcr, wcs, alpha, n, m, l, ks;
+};
+
+// The domain test shared by EVALOBS and PROPTABLE, in this order:
+// WCS > WCR, Alpha > 0, n > 0, m > 0; then, only when `check_kd`, Ks > 0 and
+// (MTYPE 1, 2) the three GAMMAF arguments p, q, m+1 > 0.
+[[nodiscard]] EvalStatus check_domain(const Coefficients& c, int MTYPE,
+                                      bool check_kd);
+
+// Unpacks the free slots into 8..14 per INDEX, applies the restrictions on n
+// and m (writing n's free slot back), tests q and the domain, and writes f[i]
+// for i = 0..NOBS-1 unless the result is not kOk (then f is left untouched).
+// x and f hold at least NOBS values.
+[[nodiscard]] EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
+                                 std::span<const double> x, int NRET, int NOBS,
+                                 int MTYPE, int METHOD,
+                                 const std::array<int, 7>& INDEX);
+
+}  // namespace models
+
+#endif  // KOLA_MODELS_EVALOBS_H_

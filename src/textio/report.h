@@ -1,0 +1,43 @@
+// The run report: every block goes to the primary unit IOUT and, when the
+// report goes to both printer and file, to the printer (unit 7) as well.
+#ifndef KOLA_TEXTIO_REPORT_H_
+#define KOLA_TEXTIO_REPORT_H_
+
+#include "textio/channels.h"
+#include "textio/layout.h"
+
+namespace textio {
+
+class Report {
+ public:
+  // `also` is unit 7 when IOUT is 8, else null.
+  explicit Report(RecordSink& primary, RecordSink* also = nullptr)
+      : primary_(primary), also_(also) {}
+
+  // A block: to IOUT, and to unit 7 when the report goes to both.
+  void put(const Rendered& records) {
+    primary_.put(records);
+    if (also_ != nullptr) also_->put(records);
+  }
+  template <class... Args>
+  void write(const Layout& layout, const Args&... args) {
+    put(render(layout, args...));
+  }
+
+  // A line for IOUT alone (the abandon lines).
+  template <class... Args>
+  void write_primary(const Layout& layout, const Args&... args) {
+    primary_.put(render(layout, args...));
+  }
+
+  RecordSink& primary() { return primary_; }
+  RecordSink* also() { return also_; }
+
+ private:
+  RecordSink& primary_;
+  RecordSink* also_;
+};
+
+}  // namespace textio
+
+#endif  // KOLA_TEXTIO_REPORT_H_
