@@ -1,0 +1,23 @@
+// CHECKFILE: the existence test of the data, output and plot file names.
+#ifndef KOLA_FRONTEND_CHECKFILE_H_
+#define KOLA_FRONTEND_CHECKFILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "textio/channels.h"
+
+namespace frontend {
+
+// Whether a file of that name (trailing blanks removed) exists in the
+// working folder. A blank name does not; device names (PRN, CON, NUL, AUX,
+// COM1-COM9, LPT1-LPT9, any case) do.
+bool file_exists(std::string_view name);
+
+// kind 1 observed data file, 2 output file, 3 retention plot file,
+// 4 conductivity/diffusivity plot file. May replace `name` (12 characters).
+void CHECKFILE(textio::Console& console, std::string& name, int kind);
+
+}  // namespace frontend
+
+#endif  // KOLA_FRONTEND_CHECKFILE_H_
