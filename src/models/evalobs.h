@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "models/hydraulic.h"
 #include "models/parameter_set.h"
 
 namespace models {
@@ -13,7 +14,7 @@ namespace models {
 // Why a coefficient set cannot be evaluated (IERR). kOk is IERR 0.
 enum class EvalStatus {
   kOk,
-  kNTooSmall,            // MTYPE 1, 2 with q <= 0.004
+  kNTooSmall,  // MTYPE 1, 2 with q <= 0.004
   kWcsNotAboveWcr,
   kAlphaNotPositive,
   kNNotPositive,
@@ -22,10 +23,7 @@ enum class EvalStatus {
   kGammaArgNotPositive,
 };
 
-// The seven coefficients from slots 8..14.
-struct Coefficients {
-  double wcr, wcs, alpha, n, m, l, ks;
-};
+// Coefficients (slots 8..14) is declared in models/hydraulic.h.
 
 // The domain test shared by EVALOBS and PROPTABLE, in this order:
 // WCS > WCR, Alpha > 0, n > 0, m > 0; then, only when `check_kd`, Ks > 0 and
@@ -36,7 +34,9 @@ struct Coefficients {
 // Unpacks the free slots into 8..14 per INDEX, applies the restrictions on n
 // and m (writing n's free slot back), tests q and the domain, and writes f[i]
 // for i = 0..NOBS-1 unless the result is not kOk (then f is left untouched).
-// x and f hold at least NOBS values.
+// x and f hold at least NOBS values. Every value written is finite: LOGK is
+// at least -30, LOGD in [-30, 30] (the saturated LOGK is log10 Ks unlimited);
+// a K beyond the double range is written as the largest double.
 [[nodiscard]] EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
                                  std::span<const double> x, int NRET, int NOBS,
                                  int MTYPE, int METHOD,
