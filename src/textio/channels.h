@@ -28,6 +28,37 @@ class RecordSink {
   }
 };
 
+// A sink that owns a file or a device: close() flushes, releases it and
+// returns the first error (nullopt when every byte arrived). Closing twice is
+// harmless; records put after close() are an error.
+class ChannelSink : public RecordSink {
+ public:
+  virtual std::optional<std::string> close() = 0;
+};
+
+// ASA carriage control, shared by the console and the printer: turns records
+// into the bytes of the line-oriented device, writing line ends lazily.
+// Column 1 of a record is the control character (blank: new line, '0': one
+// empty line first, '1': new page, '+': overprint), unless the line is
+// continued after a record ended by \, when the record is appended whole.
+class CarriageControl {
+ public:
+  // Appends the bytes of the records to `out`.
+  void put(const Rendered& records, std::string& out);
+  // CR LF when a line is open (continued or not); the cursor is then fresh.
+  void end_open_line(std::string& out);
+  // Before a keyboard read: CR LF when a line is open and not continued.
+  void before_read(std::string& out);
+  // After the user ended a typed line with Enter: a fresh line.
+  void after_read();
+  bool line_open() const { return open_; }
+  bool continued() const { return continued_; }
+
+ private:
+  bool open_ = false;       // a printed line waits for its line end
+  bool continued_ = false;  // the last record ended with '\'
+};
+
 // Keyboard and screen as bytes; tests use a ScriptedTerminal.
 class Terminal {
  public:
@@ -53,24 +84,28 @@ class Console final : public RecordSink, public LineSource {
   void end_open_line();
   // Writes raw bytes: the command pause prompt, the stop text.
   void write_raw(std::string_view bytes);
-  bool line_open() const;
+  bool line_open() const { return asa_.line_open(); }
+  bool continued() const { return asa_.continued(); }
 
  private:
   Terminal& terminal_;
   std::optional<std::string> error_;
-  bool pending_ = false;       // a printed line waits for its line end
-  bool continuation_ = false;  // the last record ended with '\'
+  CarriageControl asa_;
   long lines_read_ = 0;
 };
 
-// Records kept in memory, as a disk file would hold them: each record
-// followed by CR LF unless it was left open. For tests and the numeric core.
+// Records kept in memory, as a disk file would hold them: each record whole
+// (column 1 included) followed by CR LF, unless it was left open; the next
+// record then continues that line. For tests and the numeric core.
 class MemorySink final : public RecordSink {
  public:
   void put(const Rendered& records) override;
   const std::optional<std::string>& error() const override { return error_; }
   const std::string& text() const { return text_; }
   void clear() { text_.clear(); }
+
+  // The disk-file form of records, appended to `out`.
+  static void append_records(const Rendered& records, std::string& out);
 
  private:
   std::string text_;
