@@ -1,0 +1,122 @@
+// Helpers for the front-end tests: screen lines built from record columns,
+// the fixed texts every screen shares, and a scratch working folder.
+#ifndef KOLA_FRONTEND_DIALOGUE_TESTING_H_
+#define KOLA_FRONTEND_DIALOGUE_TESTING_H_
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frontend/frontend.h"
+
+namespace frontend::testing {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kClear = "\x1b[2J";
+
+// A record with each text placed from its record column (1-based, column 1
+// being the carriage control), as the screen shows it: without column 1.
+inline std::string row(
+    std::initializer_list<std::pair<int, std::string_view>> pieces) {
+  std::string record;
+  for (const auto& [column, text] : pieces) {
+    const std::size_t at = static_cast<std::size_t>(column - 1);
+    if (record.size() < at + text.size()) record.resize(at + text.size(), ' ');
+    record.replace(at, text.size(), text);
+  }
+  return record.empty() ? record : record.substr(1);
+}
+
+// A text padded with blanks to `width`.
+inline std::string pad(std::string_view text, std::size_t width) {
+  std::string out(text);
+  out.resize(width, ' ');
+  return out;
+}
+
+// Screen lines joined by CR LF, without a line end after the last.
+inline std::string lines(std::initializer_list<std::string_view> screen) {
+  std::string out;
+  bool first = true;
+  for (std::string_view line : screen) {
+    if (!first) out += kCrLf;
+    out += line;
+    first = false;
+  }
+  return out;
+}
+
+// "(/,29X,'HIT RETURN TO CONTINUE')" and the line end before its read, when
+// the line before it is still open.
+inline std::string hit_return_after_open_line() {
+  return std::string(kCrLf) + std::string(kCrLf) + std::string(28, ' ') +
+         "HIT RETURN TO CONTINUE" + std::string(kCrLf);
+}
+// The same after a prompt continued by \ or on a fresh line: the empty
+// record adds no line of its own.
+inline std::string hit_return_after_continued_line() {
+  return std::string(kCrLf) + std::string(28, ' ') + "HIT RETURN TO CONTINUE" +
+         std::string(kCrLf);
+}
+
+// The working folder of a test: a new empty folder, left and removed at the
+// end.
+class ScratchFolder {
+ public:
+  ScratchFolder() : old_(std::filesystem::current_path()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kola-frontend-XXXXXX")
+            .string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::filesystem::filesystem_error(
+          "mkdtemp", std::error_code(errno, std::generic_category()));
+    }
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchFolder() {
+    std::filesystem::current_path(old_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path path_;
+};
+
+inline void write_file(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Records the command lines it is given instead of running them.
+class RecordingInterpreter final : public CommandInterpreter {
+ public:
+  void run(const std::string& command_line) override {
+    lines.push_back(command_line);
+  }
+  std::vector<std::string> lines;
+};
+
+}  // namespace frontend::testing
+
+#endif  // KOLA_FRONTEND_DIALOGUE_TESTING_H_
