@@ -16,6 +16,7 @@
 #include "textio/errors.h"
 #include "textio/layout.h"
 #include "textio/reading.h"
+#include "textio/strict_read.h"
 
 namespace frontend {
 namespace {
@@ -78,39 +79,13 @@ std::string real_text(double value) {
   return std::string(buffer, result.ptr);
 }
 
-// What a field held, fit for a message on standard error: control bytes
-// and bytes above 127 as \xNN, and cut when it is long.
-std::string shown(std::string_view found) {
-  constexpr std::size_t kMaxShown = 40;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < found.size() && i < kMaxShown; ++i) {
-    const auto byte = static_cast<unsigned char>(found[i]);
-    if (byte < 0x20 || byte >= 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  if (found.size() > kMaxShown) out += "...";
-  out += '"';
-  return out;
-}
-
 bool holds_line_end(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
 // ---------------------------------------------------------------- reading
 
-// Where each field of the file is, for the run-time error report.
-struct FieldNames {
-  std::string_view line_content;   // what the line holds, when it is missing
-  std::string (*name)(int field);  // 1-based field -> its name
-};
-
+// What a field of the file holds, for the run-time error report.
 std::string file_name_field(int field) {
   static constexpr std::array<std::string_view, 4> kNamesOfFiles = {
       "INFILE", "OUTFILE", "RETFILE", "CONFILE"};
@@ -131,55 +106,63 @@ std::string flag_field(int field) {
 }
 std::string weight_field(int field) { return field == 1 ? "W1" : "NPTS"; }
 
-[[noreturn]] void stop(std::string_view file, std::string_view lines, int field,
-                       const std::string& field_name, const std::string& found,
-                       std::string_view expected) {
-  std::string message = "run-time error reading ";
-  message += file;
-  message += ", ";
-  message += lines;
-  message += ", field ";
-  message += int_text(field);
-  message += " (";
-  message += field_name;
-  message += "): found ";
-  message += found;
-  message += ", expected ";
-  message += expected;
-  throw textio::FatalInput(message, textio::FatalInput::kBadInput);
-}
-
 std::string line_words(long first, long last) {
   if (last <= first) return "line " + int_text(first);
   return "lines " + int_text(first) + "-" + int_text(last);
 }
 
-// Turns a failed status-less read into the run-time error report.
-void check_read(int status, const textio::ReadFault& fault,
-                const textio::LineSource& source, std::string_view file,
-                std::string (*field_name)(int), std::string_view expected) {
+// One step of READCTL: its layout (none for the free-form integers), what
+// its lines hold, and the name of each field.
+struct ReadStep {
+  const textio::Layout* layout;
+  std::string_view holds;
+  std::string (*field_name)(int field);
+};
+
+// Reads one step, or stops the program with the run-time error report in
+// the words every status-less read uses, plus the field's name.
+void read_step(const ReadStep& step, textio::LineSource& source,
+               std::span<const textio::ReadTarget> targets) {
+  textio::ReadFault fault;
+  const int status =
+      step.layout != nullptr
+          ? textio::read_formatted(*step.layout, source, targets, &fault)
+          : textio::read_free(source, targets, &fault);
   if (status == textio::kStatusOk) return;
-  const int field = fault.field > 0 ? fault.field : 1;
+  fault.status = status;
+  const long next_line = source.line_number() + 1;
+  std::string message =
+      textio::describe_read_fault(source.name(), fault, targets, next_line);
   if (status < 0) {
-    // The line the read needed is the one after the last it got.
-    stop(file, line_words(source.line_number() + 1, 0), field,
-         field_name(field), "the end of the file", expected);
+    message += "; it should hold ";
+    message += step.holds;
+  } else if (fault.field >= 1 &&
+             static_cast<std::size_t>(fault.field) <= targets.size()) {
+    message += "; that is " + step.field_name(fault.field);
   }
-  const long line = fault.line > 0 ? fault.line : source.line_number();
-  std::string found = shown(fault.found);
-  if (status == textio::kStatusOutOfRange) {
-    found += " (too large)";
-  }
-  stop(file, line_words(line, 0), field, field_name(field), found, expected);
+  throw textio::FatalInput(message, textio::FatalInput::kBadInput);
+}
+
+// An item that read well but would make a run reach outside its storage.
+[[noreturn]] void stop_on_item(std::string_view file, std::string_view lines,
+                               int field, int found, const std::string& item,
+                               std::string_view allowed) {
+  std::string message = "kola: cannot read ";
+  message += file;
+  message += ", ";
+  message += lines;
+  message += ", field " + int_text(field) + ": found '" + int_text(found) +
+             "'; " + item + " must be ";
+  message += allowed;
+  throw textio::FatalInput(message, textio::FatalInput::kBadInput);
 }
 
 std::string read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    throw textio::FatalInput("run-time error reading " + path +
-                                 ": cannot open the file (" +
-                                 std::strerror(errno) + ")",
-                             textio::FatalInput::kBadInput);
+    throw textio::FatalInput(
+        "kola: cannot read " + path + ": " + std::strerror(errno),
+        textio::FatalInput::kBadInput);
   }
   std::string bytes;
   char buffer[8192];
@@ -191,7 +174,7 @@ std::string read_whole_file(const std::string& path) {
       const int error = errno;
       ::close(fd);
       throw textio::FatalInput(
-          "run-time error reading " + path + ": " + std::strerror(error),
+          "kola: cannot read " + path + ": " + std::strerror(error),
           textio::FatalInput::kBadInput);
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -275,6 +258,33 @@ bool write_all(int fd, std::string_view bytes) {
 
 enum class Replace { kOldFile, kNewFileOnly };
 
+std::string already_exists(const std::string& path) {
+  return path + " ALREADY EXISTS; IT WAS LEFT AS IT IS";
+}
+
+// Puts the finished temporary file under a name that must still be free;
+// returns 0 or the reason. link() refuses a name taken meanwhile; a file
+// system without hard links gets a rename after one more look.
+int place_as_new(const std::string& temporary, const std::string& path) {
+  if (::link(temporary.c_str(), path.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return 0;
+  }
+  int error = errno;
+  if (error == EPERM || error == EOPNOTSUPP) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) == 0) {
+      error = EEXIST;
+    } else if (::rename(temporary.c_str(), path.c_str()) == 0) {
+      return 0;
+    } else {
+      error = errno;
+    }
+  }
+  ::unlink(temporary.c_str());
+  return error;
+}
+
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it to
 // the disk, and only then puts it in the place of `path`: a failure or a
 // kill half-way leaves the old file (or no file) as it was.
@@ -283,9 +293,7 @@ std::optional<std::string> write_safely(const std::string& path,
                                         Replace replace) {
   struct stat old_file {};
   const bool had_old = ::stat(path.c_str(), &old_file) == 0;
-  if (had_old && replace == Replace::kNewFileOnly) {
-    return path + " ALREADY EXISTS; IT WAS LEFT AS IT IS";
-  }
+  if (had_old && replace == Replace::kNewFileOnly) return already_exists(path);
   if (had_old && S_ISDIR(old_file.st_mode)) return write_failure(path, EISDIR);
 
   // A name of our own beside the file; O_EXCL so nothing else is reused.
@@ -317,15 +325,10 @@ std::optional<std::string> write_safely(const std::string& path,
   }
 
   if (replace == Replace::kNewFileOnly) {
-    // link() fails rather than replace a file that appeared meanwhile.
-    if (::link(temporary.c_str(), path.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(temporary.c_str());
-      if (error == EEXIST)
-        return path + " ALREADY EXISTS; IT WAS LEFT AS IT IS";
+    if (const int error = place_as_new(temporary, path); error != 0) {
+      if (error == EEXIST) return already_exists(path);
       return write_failure(path, error);
     }
-    ::unlink(temporary.c_str());
   } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -464,7 +467,6 @@ RunSettings READCTL(std::string_view path) {
   const std::string file(path);
   textio::MemoryLines source(read_whole_file(file), file);
   RunSettings s;
-  textio::ReadFault fault;
 
   {
     const textio::ReadTarget targets[] = {
@@ -472,71 +474,59 @@ RunSettings READCTL(std::string_view path) {
         textio::TextTarget{&s.OUTFILE, kFileNameLength},
         textio::TextTarget{&s.RETFILE, kFileNameLength},
         textio::TextTarget{&s.CONFILE, kFileNameLength}};
-    check_read(textio::read_formatted(kFileNames, source, targets, &fault),
-               fault, source, file, file_name_field, "a file name");
+    read_step({&kFileNames, "the four file names", file_name_field}, source,
+              targets);
   }
   {
     const textio::ReadTarget targets[] = {
         textio::TextTarget{&s.TITLE, kTitleLength}};
-    check_read(textio::read_formatted(kTitle, source, targets, &fault), fault,
-               source, file, title_field, "the title");
+    read_step({&kTitle, "TITLE", title_field}, source, targets);
   }
   const long line6_first = source.line_number() + 1;
   {
     const textio::ReadTarget targets[] = {&s.MTYPE, &s.METHOD, &s.MFIT, &s.POBS,
                                           &s.PALL,  &s.KITER,  &s.MAXIT};
-    check_read(textio::read_free(source, targets, &fault), fault, source, file,
-               line6_field, "an integer");
+    read_step({nullptr, "MTYPE, METHOD, MFIT, POBS, PALL, KITER and MAXIT",
+               line6_field},
+              source, targets);
   }
   const std::string line6_lines = line_words(line6_first, source.line_number());
-  {
-    std::array<textio::ReadTarget, 7> targets;
-    for (int k = 1; k <= 7; ++k) {
-      targets[static_cast<std::size_t>(k - 1)] =
-          textio::TextTarget{&s.params.name(k), kNameLength};
-    }
-    check_read(textio::read_formatted(kNames, source, targets, &fault), fault,
-               source, file, name_field, "a parameter name");
+  std::array<textio::ReadTarget, 7> targets;
+  for (int k = 1; k <= 7; ++k) {
+    targets[static_cast<std::size_t>(k - 1)] =
+        textio::TextTarget{&s.params.name(k), kNameLength};
   }
-  {
-    std::array<textio::ReadTarget, 7> targets;
-    for (int k = 1; k <= 7; ++k) {
-      targets[static_cast<std::size_t>(k - 1)] = &s.params.value(k);
-    }
-    check_read(textio::read_formatted(kValues, source, targets, &fault), fault,
-               source, file, value_field, "a real number");
+  read_step({&kNames, "NAME 8-14", name_field}, source, targets);
+  for (int k = 1; k <= 7; ++k) {
+    targets[static_cast<std::size_t>(k - 1)] = &s.params.value(k);
   }
-  {
-    std::array<textio::ReadTarget, 7> targets;
-    for (int k = 1; k <= 7; ++k) {
-      targets[static_cast<std::size_t>(k - 1)] = &s.params.flag(k);
-    }
-    check_read(textio::read_formatted(kIntegers, source, targets, &fault),
-               fault, source, file, flag_field, "an integer");
+  read_step({&kValues, "VALUE 8-14", value_field}, source, targets);
+  for (int k = 1; k <= 7; ++k) {
+    targets[static_cast<std::size_t>(k - 1)] = &s.params.flag(k);
   }
+  read_step({&kIntegers, "INDEX 1-7", flag_field}, source, targets);
   const std::string flag_line = line_words(source.line_number(), 0);
   {
-    const textio::ReadTarget targets[] = {&s.W1, &s.NPTS};
-    check_read(textio::read_formatted(kWeight, source, targets, &fault), fault,
-               source, file, weight_field, "a real number and an integer");
+    const textio::ReadTarget last[] = {&s.W1, &s.NPTS};
+    read_step({&kWeight, "W1 and NPTS", weight_field}, source, last);
   }
   const std::string weight_line = line_words(source.line_number(), 0);
 
   // Items that would make a run reach outside its storage.
   if (s.METHOD < 1 || s.METHOD > 6) {
-    stop(file, line6_lines, 2, "METHOD", int_text(s.METHOD), "1 to 6");
+    stop_on_item(file, line6_lines, 2, s.METHOD, "METHOD", "1 to 6");
   }
   if (s.MFIT < 0 || s.MFIT > 3) {
-    stop(file, line6_lines, 3, "MFIT", int_text(s.MFIT), "0 to 3");
+    stop_on_item(file, line6_lines, 3, s.MFIT, "MFIT", "0 to 3");
   }
   for (int k = 1; k <= 7; ++k) {
     const int flag = s.params.flag(k);
     if (flag != 0 && flag != 1) {
-      stop(file, flag_line, k, flag_field(k), int_text(flag), "0 or 1");
+      stop_on_item(file, flag_line, k, flag, flag_field(k), "0 or 1");
     }
   }
   if (s.NPTS < 3) {
-    stop(file, weight_line, 2, "NPTS", int_text(s.NPTS), "3 or more");
+    stop_on_item(file, weight_line, 2, s.NPTS, "NPTS", "3 or more");
   }
   return s;
 }

@@ -378,7 +378,8 @@ TEST_F(ControlFileTest, TouchingLine6ValuesAreRefusedAndWouldReadWrongly) {
   lines[5] = "    1    1    0    1    1    510000";
   EXPECT_THAT(read_error(crlf(lines)),
               AllOf(HasSubstr("KOLA.CTL"), HasSubstr("line 7"),
-                    HasSubstr("field 7 (MAXIT)"), HasSubstr("\"WCR\"")));
+                    HasSubstr("field 7"), HasSubstr("'WCR'"),
+                    HasSubstr("MAXIT")));
 }
 
 TEST_F(ControlFileTest, WriteFailuresAreReportedAndKeepTheOldFile) {
@@ -514,10 +515,10 @@ TEST_F(ControlFileTest, UnreadableFilesStopWithWhereAndWhat) {
   const Case kCases[] = {
       {__LINE__,
        with_line(7, "    .07000    .41000       abc" + e[7].substr(30)),
-       {"line 8", "field 3", "VALUE 10", "Alpha", "\"abc\""}},
+       {"line 8", "field 3", "VALUE 10", "Alpha", "'abc'"}},
       {__LINE__,
        with_line(7, "**********" + e[7].substr(10)),
-       {"line 8", "field 1", "VALUE 8", "\"**********\""}},
+       {"line 8", "field 1", "VALUE 8", "'**********'"}},
       {__LINE__,
        with_line(8, "    1    1    x    1    0    0    0"),
        {"line 9", "field 3", "INDEX 3", "x"}},
@@ -536,33 +537,33 @@ TEST_F(ControlFileTest, UnreadableFilesStopWithWhereAndWhat) {
        {"line 9", "field 3", "\\x00"}},
       {__LINE__,
        first_lines(9),
-       {"line 10", "field 1", "W1", "end of the file"}},
-      {__LINE__, first_lines(7), {"line 8", "VALUE 8", "end of the file"}},
-      {__LINE__, first_lines(5), {"line 6", "MTYPE", "end of the file"}},
-      {__LINE__, first_lines(2), {"line 3", "end of the file"}},
-      {__LINE__, "", {"line 1", "INFILE", "end of the file"}},
+       {"ended early at line 10", "W1 and NPTS"}},
+      {__LINE__, first_lines(7), {"ended early at line 8", "VALUE 8-14"}},
+      {__LINE__, first_lines(5), {"ended early at line 6", "MTYPE"}},
+      {__LINE__, first_lines(2), {"ended early at line 3", "file names"}},
+      {__LINE__, "", {"ended early at line 1"}},
       // Items that would make a run reach outside its storage.
       {__LINE__,
        with_line(5, "    3    7    0    1    1    5   50"),
-       {"line 6", "field 2", "METHOD", "found 7"}},
+       {"line 6", "field 2", "METHOD", "found '7'"}},
       {__LINE__,
        with_line(5, "    3    0    0    1    1    5   50"),
-       {"line 6", "METHOD", "found 0"}},
+       {"line 6", "METHOD", "found '0'"}},
       {__LINE__,
        with_line(5, "3 2\r\n4 1 1 5 50"),
-       {"lines 6-7", "field 3", "MFIT", "found 4"}},
+       {"lines 6-7", "field 3", "MFIT", "found '4'"}},
       {__LINE__,
        with_line(5, "    3    2   -1    1    1    5   50"),
-       {"MFIT", "found -1"}},
+       {"MFIT", "found '-1'"}},
       {__LINE__,
        with_line(8, "    1    1    1    1    2    0    0"),
-       {"line 9", "field 5", "INDEX 5", "PARAMETER m", "found 2"}},
+       {"line 9", "field 5", "INDEX 5", "PARAMETER m", "found '2'"}},
       {__LINE__,
        with_line(8, "    1    1    1    1    0    0   -1"),
-       {"line 9", "field 7", "found -1"}},
+       {"line 9", "field 7", "found '-1'"}},
       {__LINE__,
        with_line(9, "   1.00000    2"),
-       {"line 10", "field 2", "NPTS", "found 2"}},
+       {"line 10", "field 2", "NPTS", "found '2'"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
