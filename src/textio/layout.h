@@ -35,23 +35,43 @@ struct Node {
   std::uint16_t pos = 0;
   std::uint16_t len = 0;
   std::int16_t partner = -1;
+
+  constexpr bool is_data() const {
+    return kind == Kind::kInteger || kind == Kind::kReal ||
+           kind == Kind::kExponent || kind == Kind::kText;
+  }
 };
 
-// A parsed layout. Constructed in a constant expression, a malformed string
-// fails the build: the parser's error path is not constexpr.
+// A parsed layout. It keeps its own copy of the string, so a layout built at
+// run time from a temporary string is safe to use. Constructed in a constant
+// expression, a malformed string fails the build: the parser's error path
+// throws, which is not a constant expression. At run time it throws
+// std::invalid_argument.
 class Layout {
  public:
-  static constexpr int kMaxNodes = 160;
+  static constexpr int kMaxNodes = 200;
+  static constexpr std::size_t kMaxSource = 1024;
+  static constexpr int kMaxDepth = 8;  // nesting of parenthesised groups
+  static constexpr int kMaxWidth = 9999;
 
-  constexpr explicit Layout(std::string_view source);  // source must outlive
-  constexpr std::string_view source() const { return source_; }
-  constexpr std::span<const Node> nodes() const { return {nodes_, size_t(count_)}; }
+  constexpr explicit Layout(std::string_view source);
+  constexpr std::string_view source() const { return {text_, size_}; }
+  constexpr std::span<const Node> nodes() const {
+    return {nodes_, static_cast<std::size_t>(count_)};
+  }
   // Index of the node where reversion resumes (the last top-level group's
   // begin, or 0 when there is none).
   constexpr int reversion_point() const { return reversion_; }
+  // The characters of a literal node, '' already reduced to '.
+  std::string literal(const Node& node) const;
 
  private:
-  std::string_view source_;
+  constexpr int parse_list(std::size_t& p, int depth);
+  constexpr void parse_item(std::size_t& p, int depth);
+  constexpr int add(const Node& node);
+
+  char text_[kMaxSource] = {};
+  std::size_t size_ = 0;
   Node nodes_[kMaxNodes] = {};
   int count_ = 0;
   int reversion_ = 0;
@@ -69,13 +89,18 @@ struct Rendered {
 };
 
 // Writes items through the layout. Pure. Items beyond what the layout can take
-// in one pass revert to the reversion point.
+// in one pass revert to the reversion point. An integer under F or E is
+// written as a real; a real or text under I, or a number under A, is a
+// programmer error (asserted; asterisks fill the field otherwise).
 Rendered render(const Layout& layout, std::span<const Item> items);
 
 // Convenience: ints, doubles, texts (string, string_view, const char*), and
 // spans or arrays of those, flattened in order.
 template <class... Args>
 Rendered render(const Layout& layout, const Args&... args);
+
+// The free-form write of one text item: one record, a blank and the text.
+Rendered free_text(std::string_view text);
 
 }  // namespace textio
 
