@@ -3,8 +3,14 @@
 #ifndef KOLA_TEXTIO_TESTING_H_
 #define KOLA_TEXTIO_TESTING_H_
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,11 +56,54 @@ class ScriptedTerminal final : public Terminal {
 struct ScriptedConsole {
   explicit ScriptedConsole(std::vector<std::string> lines = {})
       : terminal(std::move(lines)) {}
+  ScriptedConsole(const ScriptedConsole&) = delete;
+  ScriptedConsole& operator=(const ScriptedConsole&) = delete;
   const std::string& output() const { return terminal.output(); }
 
   ScriptedTerminal terminal;
   Console console{terminal};
 };
+
+// A fresh temporary folder that is the working folder while the object
+// lives, so tests never write the repository. Removed with its files.
+class ScratchFolder {
+ public:
+  ScratchFolder() : previous_(std::filesystem::current_path()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kola-test.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string file_bytes(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the bytes to a file, replacing it.
+inline void write_file_bytes(const std::filesystem::path& name,
+                             std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace textio
 
