@@ -30,9 +30,9 @@ enum class FitOutcome {
 // Why a run was abandoned.
 enum class AbandonReason {
   kNone,
-  kModel,           // a model evaluation failed: see `model`
-  kZeroCoefficient, // a free coefficient is exactly 0 at the start
-  kSumTooLarge,     // the sums of squares are not finite
+  kModel,            // a model evaluation failed: see `model`
+  kZeroCoefficient,  // a free coefficient is exactly 0 at the start
+  kSumTooLarge,      // the sums of squares are not finite
 };
 
 struct FitResult {
@@ -40,6 +40,9 @@ struct FitResult {
   AbandonReason reason = AbandonReason::kNone;
   models::EvalStatus model = models::EvalStatus::kOk;
   int zero_coefficient = 0;  // 1..7 for kZeroCoefficient
+  int NFREE = 0;             // free coefficients of the last start
+  int NIT = 0;               // iterations of the final log block (kFitted)
+  double SSQ = 0.0;  // sum of squares at the final coefficients (kFitted)
   // The current vector at the end: slots 8..14 hold the final coefficients
   // (or the initial ones when nothing was fitted).
   models::ParameterVector b{};
