@@ -178,6 +178,8 @@ void Printer::report_command_failure(std::string_view reason) {
   std::string text = "PRINTER COMMAND " + command_ + " FAILED: ";
   text += reason;
   if (!error_) error_ = text;
+  // On a line of its own, whatever the console was showing.
+  console_.end_open_line();
   console_.put(Rendered{{" " + text}, false});
 }
 
