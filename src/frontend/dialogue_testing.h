@@ -56,6 +56,34 @@ inline std::string lines(std::initializer_list<std::string_view> screen) {
   return out;
 }
 
+// The options menu as drawn after the clear-screen sequence, up to its
+// prompt, which is left open for the answer.
+inline std::string menu_screen() {
+  // clang-format off
+  return std::string(kClear) + lines({
+      "**********************************************************************",
+      "*                                                                    *",
+      "*                      LIST OF PROGRAM OPTIONS                       *",
+      "*                                                                    *",
+      "**********************************************************************",
+      "",
+      "     1:  EDIT CONTROL FILE",
+      "     2:  RUN PROGRAM, OPTION TO PRINT OUTPUT FILE",
+      "     3:  UPDATE FILE AND QUIT TO DOS",
+      "     4:  QUIT TO DOS WITHOUT UPDATE",
+      "     5:  VIEW FILE ON SCREEN OR PERFORM DOS COMMAND",
+      "",
+      "   ENTER SELECTION (1 - 5): ",
+  });
+  // clang-format on
+}
+
+// What ENDRUN writes after a keyboard read.
+inline std::string stop_text() {
+  return std::string(kClear) + std::string(kCrLf) +
+         "Stop - Program terminated." + std::string(kCrLf);
+}
+
 // "(/,29X,'HIT RETURN TO CONTINUE')" and the line end before its read, when
 // the line before it is still open.
 inline std::string hit_return_after_open_line() {

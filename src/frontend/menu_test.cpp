@@ -14,32 +14,7 @@ namespace {
 
 using testing::kClear;
 using testing::kCrLf;
-using testing::lines;
-
-// The menu as drawn after the clear-screen sequence, up to its prompt.
-std::string menu_screen() {
-  return std::string(kClear) +
-         lines({
-             "*****************************************************************"
-             "*****",
-             "*                                                                "
-             "    *",
-             "*                      LIST OF PROGRAM OPTIONS                   "
-             "    *",
-             "*                                                                "
-             "    *",
-             "*****************************************************************"
-             "*****",
-             "",
-             "     1:  EDIT CONTROL FILE",
-             "     2:  RUN PROGRAM, OPTION TO PRINT OUTPUT FILE",
-             "     3:  UPDATE FILE AND QUIT TO DOS",
-             "     4:  QUIT TO DOS WITHOUT UPDATE",
-             "     5:  VIEW FILE ON SCREEN OR PERFORM DOS COMMAND",
-             "",
-             "   ENTER SELECTION (1 - 5): ",
-         });
-}
+using testing::menu_screen;
 
 const std::string kTryAgain =
     std::string(kCrLf) + "   SELECTION IS BETWEEN 1 AND 5, TRY AGAIN:";
