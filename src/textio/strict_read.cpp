@@ -9,9 +9,12 @@ namespace textio {
 
 namespace {
 
-// Control bytes and bytes above 127 as \xNN, so the report stays one line.
+// The field without the blanks a number field ignores; control bytes and
+// bytes above 127 as \xNN, so the report stays one line.
 std::string printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
