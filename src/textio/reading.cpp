@@ -57,6 +57,11 @@ int fail(ReadFault* fault, int status, const LineSource& source, int field,
     fault->status = status;
     fault->line = source.line_number();
     fault->field = field;
+    // Surrounding blanks say nothing in a report.
+    const std::size_t first = found.find_first_not_of(' ');
+    found = first == std::string_view::npos
+                ? std::string_view()
+                : found.substr(first, found.find_last_not_of(' ') + 1 - first);
     fault->found = std::string(found);
   }
   return status;

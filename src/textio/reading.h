@@ -37,8 +37,8 @@ class LineSource {
  public:
   virtual ~LineSource() = default;
   virtual std::optional<std::string> next_line() = 0;  // nullopt: input ended
-  virtual std::string_view name() const = 0;  // for error reports
-  virtual long line_number() const = 0;       // of the line last returned
+  virtual std::string_view name() const = 0;           // for error reports
+  virtual long line_number() const = 0;  // of the line last returned
 };
 
 // One line read once and decoded again (the in-memory channel).
@@ -59,9 +59,9 @@ class MemoryLines final : public LineSource {
 // What went wrong in a read, for run-time error reports.
 struct ReadFault {
   int status = kStatusOk;
-  long line = 0;        // line number in the source
-  int field = 0;        // 1-based number of the item that failed
-  std::string found;    // the field's text as found
+  long line = 0;      // line number in the source
+  int field = 0;      // 1-based number of the item that failed
+  std::string found;  // the field's text, without surrounding blanks
 };
 
 // Formatted read: the layout's / moves to the next line. Returns the status;

@@ -245,7 +245,7 @@ TEST(ReadFormatted, FaultSaysWhere) {
   EXPECT_EQ(fault.status, kStatusBadInteger);
   EXPECT_EQ(fault.line, 2);
   EXPECT_EQ(fault.field, 4);
-  EXPECT_EQ(fault.found, "    x");
+  EXPECT_EQ(fault.found, "x");
   EXPECT_EQ(v[2], 3);
 }
 
