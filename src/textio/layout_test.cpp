@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <vector>
 
-
 namespace textio {
 
 void PrintTo(const Rendered& r, std::ostream* os) {
@@ -316,6 +315,11 @@ TEST(Render, FlattensEveryKindOfArgument) {
   EXPECT_EQ(render(Layout("(2A3,2F4.1,2I2,3A2,I3,F4.1,I2)"), names, b,
                    std::span<const int>(flags), title, view, "L", big, f, s),
             closed({" ab cd  .5 1.5 1 0 T V L 12  .5 3"}));
+  // The iteration log line with the free coefficients of a run.
+  const double coefficients[7] = {0.5, 1.5};
+  EXPECT_EQ(
+      render(kLogLine, 3, 0.123456, std::span<const double>(coefficients, 2)),
+      closed({"      3     .12346   .5000  1.5000"}));
   // An integer under F or E is written as a real.
   EXPECT_EQ(render(Layout("(F5.1,E10.3)"), 2, 3), closed({"  2.0  .300E+01"}));
   // A layout built at run time keeps its own copy of the string.
