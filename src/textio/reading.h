@@ -65,7 +65,7 @@ struct ReadFault {
 };
 
 // Formatted read: the layout's / moves to the next line. Returns the status;
-// on failure the failing item's value is unspecified and `fault` (when given)
+// on failure the failing item's value is undefined and `fault` (when given)
 // says where.
 int read_formatted(const Layout& layout, LineSource& source,
                    std::span<const ReadTarget> targets,
