@@ -72,6 +72,8 @@ TEST(Readint, RulesAndMessages) {
        1000,
        kIntRangePoints + kIntRangePoints + kIntRangePoints},
       {__LINE__, 3, 1000, {"3"}, 3, ""},
+      // A slash or a null value gives no value: read again, no message.
+      {__LINE__, 1, 6, {"/", ",", "2"}, 2, ""},
       // Too large for 32 bits: read again without a message.
       {__LINE__, 0, 1000000, {"99999999999", "7"}, 7, ""},
   };
@@ -102,6 +104,7 @@ TEST(Readreal, RulesAndMessages) {
       {__LINE__, 0.0, 1.0, {"0"}, 0.0, ""},
       {__LINE__, 0.0, 1.0, {"abc", ".41"}, 0.41, kNotReal},
       {__LINE__, 0.0, 1.0, {"", "0.065"}, 0.065, ""},
+      {__LINE__, 0.0, 1.0, {"/", ", 5", ".5"}, 0.5, ""},
       {__LINE__, 0.0, 10000.0, {"-1", "0"}, 0.0, kPositiveReal},
       {__LINE__,
        0.0,
