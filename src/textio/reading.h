@@ -64,14 +64,18 @@ struct ReadFault {
   std::string found;  // the field's text, without surrounding blanks
 };
 
-// Formatted read: the layout's / moves to the next line. Returns the status;
+// Formatted read: takes one line at the start, one more at each / and at each
+// reversion; columns past a line's end read as blanks. Returns the status;
 // on failure the failing item's value is undefined and `fault` (when given)
 // says where.
 int read_formatted(const Layout& layout, LineSource& source,
                    std::span<const ReadTarget> targets,
                    ReadFault* fault = nullptr);
 
-// Free-form (list-directed) read over as many lines as it needs.
+// Free-form (list-directed) read over as many lines as it needs: values
+// separated by blanks, tabs, a comma or a line end; a slash ends the read;
+// ",," and "r*" leave items as they were; "r*value" repeats. The rest of the
+// last line is skipped. At the end of the input the values read so far stay.
 int read_free(LineSource& source, std::span<const ReadTarget> targets,
               ReadFault* fault = nullptr);
 
