@@ -151,9 +151,10 @@ void read_step(const ReadStep& step, textio::LineSource& source,
   message += file;
   message += ", ";
   message += lines;
-  message += ", field " + int_text(field) + ": found '" + int_text(found) +
-             "'; " + item + " must be ";
+  message +=
+      ", field " + int_text(field) + ": found '" + int_text(found) + "' where ";
   message += allowed;
+  message += " belongs; that is " + item;
   throw textio::FatalInput(message, textio::FatalInput::kBadInput);
 }
 
