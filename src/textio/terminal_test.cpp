@@ -1,0 +1,35 @@
+#include "textio/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "textio/testing.h"
+
+namespace textio {
+namespace {
+
+// Reads a whole standard input in a child and exits 0 when the lines were
+// the ones wanted; standard input is the file written here.
+[[noreturn]] void read_stdin_lines() {
+  if (std::freopen("KEYS.TXT", "r", stdin) == nullptr) std::_Exit(3);
+  StdioTerminal terminal;
+  std::string seen;
+  while (std::optional<std::string> line = terminal.read_line()) {
+    seen += "[" + *line + "]";
+  }
+  std::fprintf(stderr, "%s\n", seen.c_str());
+  std::_Exit(0);
+}
+
+TEST(StdioTerminal, ReadsLinesWithoutTheirEnds) {
+  ScratchFolder scratch;
+  write_file_bytes("KEYS.TXT", "2\r\n\nF\r\n  last without end");
+  EXPECT_EXIT(read_stdin_lines(), ::testing::ExitedWithCode(0),
+              "^\\[2\\]\\[\\]\\[F\\]\\[  last without end\\]\n$");
+}
+
+}  // namespace
+}  // namespace textio
