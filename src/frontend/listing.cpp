@@ -116,30 +116,27 @@ constexpr std::string_view kWeightNotNegative =
 
 constexpr std::string_view kWhere = "the listing of the control file";
 
-// An integer item of the change dialogue: what it accepts and what it says
-// otherwise. `above` speaks for values over `high` (the control file's
-// limit); nullptr means `message` does.
+// An integer item of the change dialogue: the range it accepts, its message
+// otherwise, and `too_large` for a value in that range that the control file
+// cannot hold (nullptr where the range already keeps it out).
 struct IntegerItem {
   int item;
   int RunSettings::*field;
   int low;
   int high;
   const textio::Layout* message;
-  const textio::Layout* above;
+  const textio::Layout* too_large;
 };
 
-constexpr int kLine6Max = 9999;
-
-// NPTS has no upper bound here: five typed columns never exceed the five of
-// the control file.
+// Five typed columns never exceed NPTS's five in the control file.
 constexpr IntegerItem kIntegerItems[] = {
     {6, &RunSettings::MTYPE, 1, 6, &kOneToSix, nullptr},
     {7, &RunSettings::METHOD, 1, 6, &kOneToSix, nullptr},
     {8, &RunSettings::MFIT, 0, 3, &kZeroToThree, nullptr},
     {9, &RunSettings::POBS, 0, 1, &kZeroOrOne, nullptr},
     {10, &RunSettings::PALL, 0, 1, &kZeroOrOne, nullptr},
-    {11, &RunSettings::KITER, 1, kLine6Max, &kPositive, &kKiterLimit},
-    {12, &RunSettings::MAXIT, 0, kLine6Max, &kPositive, &kMaxitLimit},
+    {11, &RunSettings::KITER, 1, INT_MAX, &kPositive, &kKiterLimit},
+    {12, &RunSettings::MAXIT, 0, INT_MAX, &kPositive, &kMaxitLimit},
     {17, &RunSettings::NPTS, 4, INT_MAX, &kAboveThree, nullptr},
 };
 
@@ -214,12 +211,19 @@ void change_setting(textio::Console& console, RunSettings& settings, int item) {
       continue;
     }
     const IntegerItem& entry = integer_item(item);
-    if (value >= entry.low && value <= entry.high) {
-      settings.*entry.field = value;
-      return;
+    if (value < entry.low || value > entry.high) {
+      console.write(*entry.message);
+      continue;
     }
-    const bool above = value > entry.high && entry.above != nullptr;
-    console.write(above ? *entry.above : *entry.message);
+    // Line 6 holds MTYPE to MAXIT in four columns each, line 10 NPTS in five.
+    const bool fits =
+        item == 17 ? integer_fits_i5(value) : integer_fits_line6(value);
+    if (!fits) {
+      console.write(entry.too_large ? *entry.too_large : *entry.message);
+      continue;
+    }
+    settings.*entry.field = value;
+    return;
   }
 }
 
