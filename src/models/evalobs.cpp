@@ -129,8 +129,9 @@ EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
       v = limit(v);
       LOGK = v.LOGK;
       LOGD = v.LOGD;
-      K = finite_power_of_ten(LOGK);
-      D = std::pow(10.0, LOGD);
+      // Only the power that METHOD reports is formed.
+      if (METHOD == 1 || METHOD == 3) K = finite_power_of_ten(LOGK);
+      if (METHOD == 5) D = std::pow(10.0, LOGD);
     }
     switch (METHOD) {
       case 1:
