@@ -1,0 +1,323 @@
+#include "driver/run.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/observations.h"
+#include "driver/report_blocks.h"
+#include "estimation/estimate.h"
+#include "frontend/keyboard.h"
+#include "models/proptable.h"
+#include "textio/console_helpers.h"
+#include "textio/files.h"
+#include "textio/layout.h"
+#include "textio/report.h"
+
+namespace driver {
+namespace {
+
+constexpr textio::Layout kMissingData{
+    "(10(/),14X,'CANNOT FIND INPUT FILE.  SPECIFY AN EXISTING INPUT FILE')"};
+constexpr textio::Layout kNameCollision{
+    "(10(/),14X,'FILE NAME ',A,' IS GIVEN TO TWO FILES.  CHANGE ONE OF THEM')"};
+constexpr textio::Layout kUnreadable{
+    "(10(/),14X,'CANNOT READ THE OBSERVED DATA FILE ',A,/,14X,'LINE',I7,': ',"
+    "A,/,14X,A)"};
+constexpr std::string_view kNotNumbers =
+    "IS NOT A RECORD OF NUMBERS; THE ANALYSIS IS NOT RUN";
+constexpr textio::Layout kCannotWrite{
+    "(10(/),14X,'THE REPORT OF THIS RUN IS NOT COMPLETE: A FILE COULD NOT BE',"
+    "' WRITTEN')"};
+constexpr textio::Layout kCannotWriteWhy{"(14X,A)"};
+constexpr textio::Layout kDestination{
+    "(10(/),14X,'SEND OUTPUT TO PRINTER AND/OR OUTPUT FILE',/,14X,"
+    "'P - To printer only',/,14X,'B - To both printer and output file',/,14X,"
+    "'F - To output file only (or just hit Enter)',/,/,14X,'SELECT:',\\)"};
+
+constexpr std::string_view kMissingMarker = "*MISSING*";
+
+constexpr int kDataUnit = 5;
+constexpr int kConductivityPlotUnit = 6;
+constexpr int kReportUnit = 7;
+constexpr int kBothUnit = 8;
+
+std::string_view trimmed(const std::string& name) {
+  return textio::trim_file_name(name);
+}
+
+void pause_with(textio::Console& console, const textio::Layout& layout) {
+  textio::CLEARSCREEN(console);
+  console.write(layout);
+  textio::HITRETURN(console);
+}
+
+// The first name that two files would share, in the order OUTFILE, RETFILE,
+// CONFILE, each against the later ones, the data file and the control file.
+// A blank name names no file.
+std::optional<std::string> colliding_name(const frontend::RunSettings& s) {
+  const std::array<std::string_view, 3> names{
+      trimmed(s.OUTFILE), trimmed(s.RETFILE), trimmed(s.CONFILE)};
+  const std::string_view data = s.MFIT != 3 ? trimmed(s.INFILE) : "";
+  for (std::size_t a = 0; a < names.size(); ++a) {
+    const std::string_view name = names[a];
+    if (name.empty()) continue;
+    for (std::size_t b = a + 1; b < names.size(); ++b) {
+      if (name == names[b]) return std::string(name);
+    }
+    if (name == data || name == textio::kControlFileName) {
+      return std::string(name);
+    }
+  }
+  return std::nullopt;
+}
+
+// The adjustments of the settings to the kind of analysis, in their order.
+// Returns the log-transform flag.
+int adjust_settings(frontend::RunSettings& s, int NOBS, int NRET) {
+  models::ParameterSet& p = s.params;
+  if (s.MFIT == 3 || NOBS == 0) {
+    s.MAXIT = 0;
+    s.PALL = 1;
+  }
+  if (NRET == 0 && s.MFIT != 3) s.MFIT = 2;
+  if (s.MTYPE < 1 || s.MTYPE > 6) s.MTYPE = 3;
+  if (s.MFIT == 1) {
+    p.flag(6) = 0;
+    p.flag(7) = 0;
+  }
+  if (s.MFIT == 2 && (s.METHOD <= 2 || s.METHOD >= 5)) p.flag(3) = 0;
+  // 1.05 and 2.05 here against EVALOBS's 1.005 and 2.005: the two bounds
+  // differ on purpose.
+  double& n = p.value(4);
+  double& m = p.value(5);
+  switch (s.MTYPE) {
+    case 3:
+      n = std::max(1.05, n);
+      m = 1.0 - 1.0 / n;
+      break;
+    case 4:
+      n = std::max(2.05, n);
+      m = 1.0 - 2.0 / n;
+      break;
+    case 5:
+    case 6:
+      n = std::max(static_cast<double>(0.005f), n);
+      m = 1.0;
+      break;
+    default:
+      break;
+  }
+  if (s.MTYPE >= 3) p.flag(5) = 0;
+  int log_flag = s.METHOD % 2 == 0 && s.METHOD >= 2 && s.METHOD <= 6 ? 1 : 0;
+  if (s.MFIT == 1) log_flag = 0;
+  if (s.MFIT == 2 && (s.METHOD == 3 || s.METHOD == 4)) {
+    p.flag(1) = 0;
+    p.flag(2) = 0;
+  }
+  return log_flag;
+}
+
+// The two plot files of the property table, on units 5 and 6 in the order
+// they are opened. A blank name leaves its unit unconnected until written.
+class UnitPlotFiles final : public models::PlotFiles {
+ public:
+  explicit UnitPlotFiles(textio::Units& units) : units_(units) {}
+
+  textio::RecordSink& open(std::string_view name) override {
+    const int unit = opened_ == 0 ? kDataUnit : kConductivityPlotUnit;
+    ++opened_;
+    const std::string_view file = textio::trim_file_name(name);
+    if (!file.empty()) {
+      if (auto error = units_.connect_file(unit, file))
+        errors_.push_back(*error);
+    }
+    return units_.unit(unit);
+  }
+
+  void close(textio::RecordSink& sink) override {
+    for (int unit : {kDataUnit, kConductivityPlotUnit}) {
+      if (&units_.unit(unit) == &sink) {
+        if (auto error = units_.close(unit)) errors_.push_back(*error);
+      }
+    }
+  }
+
+  std::vector<std::string>& errors() { return errors_; }
+
+ private:
+  textio::Units& units_;
+  int opened_ = 0;
+  std::vector<std::string> errors_;
+};
+
+// Asks where the report goes and connects the report units. Returns IOUT.
+int connect_report(textio::Console& console, textio::Units& units,
+                   const frontend::RunSettings& s,
+                   std::vector<std::string>& errors) {
+  textio::CLEARSCREEN(console);
+  console.write(kDestination);
+  const std::string line =
+      frontend::keyboard_line(console, "the output destination question");
+  const char answer = line.empty() ? ' ' : line[0];
+  const std::string_view out = trimmed(s.OUTFILE);
+  auto keep = [&errors](std::optional<std::string> error) {
+    if (error) errors.push_back(*error);
+  };
+  int IOUT = kReportUnit;
+  switch (answer) {
+    case 'P':
+    case 'p':
+      keep(units.connect_printer(kReportUnit));
+      break;
+    case 'B':
+    case 'b':
+      keep(units.connect_printer(kReportUnit));
+      if (!out.empty()) keep(units.connect_file(kBothUnit, out));
+      IOUT = kBothUnit;
+      break;
+    case 'F':
+    case 'f':
+    case ' ':
+      if (!out.empty()) keep(units.connect_file(kReportUnit, out));
+      break;
+    default:
+      // Unit 7 gets its file by the rule for unconnected units.
+      break;
+  }
+  for (int unit : {kReportUnit, kBothUnit}) {
+    if (units.connected(unit)) keep(units.unit(unit).error());
+  }
+  return IOUT;
+}
+
+void tell_cannot_write(textio::Console& console,
+                       const std::vector<std::string>& errors) {
+  textio::CLEARSCREEN(console);
+  console.write(kCannotWrite);
+  for (const std::string& error : errors) console.write(kCannotWriteWhy, error);
+  textio::HITRETURN(console);
+}
+
+}  // namespace
+
+RunOutcome run_analysis(textio::Console& console, textio::Units& units,
+                        frontend::RunSettings& settings,
+                        models::ObservationSet& obs) {
+  frontend::RunSettings& s = settings;
+  const bool reads_data = s.MFIT != 3;
+  if (reads_data && trimmed(s.INFILE) == kMissingMarker) {
+    pause_with(console, kMissingData);
+    return RunOutcome::kMissingData;
+  }
+  if (std::optional<std::string> name = colliding_name(s)) {
+    textio::CLEARSCREEN(console);
+    console.write(kNameCollision, *name);
+    textio::HITRETURN(console);
+    return RunOutcome::kNameCollision;
+  }
+
+  // The data file is read before anything is opened for writing, so that a
+  // file that cannot be read leaves no trace and changes no setting.
+  obs.NOBS = 0;
+  obs.NRET = 0;
+  DataFileRead read;
+  if (reads_data) {
+    std::optional<textio::FileLines> data =
+        textio::FileLines::open(trimmed(s.INFILE));
+    if (!data) {
+      pause_with(console, kMissingData);
+      return RunOutcome::kMissingData;
+    }
+    read = read_observations(*data, obs);
+    if (read.status == DataFileRead::Status::kMalformed) {
+      textio::CLEARSCREEN(console);
+      console.write(kUnreadable, trimmed(s.INFILE),
+                    static_cast<int>(std::min<long>(read.line, 9999999)),
+                    read.text, kNotNumbers);
+      textio::HITRETURN(console);
+      return RunOutcome::kUnreadable;
+    }
+  }
+  // An unconnected unit may not take a file this run reads or writes.
+  std::vector<std::string> refused{std::string(trimmed(s.RETFILE)),
+                                   std::string(trimmed(s.CONFILE))};
+  if (reads_data) refused.emplace_back(trimmed(s.INFILE));
+  units.set_refused_names(std::move(refused));
+
+  std::vector<std::string> errors;
+  const int IOUT = connect_report(console, units, s, errors);
+  if (!errors.empty()) {
+    for (int unit : {kReportUnit, kBothUnit}) (void)units.close(unit);
+    tell_cannot_write(console, errors);
+    return RunOutcome::kCannotWrite;
+  }
+  textio::Report report(units.unit(IOUT),
+                        IOUT == kBothUnit ? &units.unit(kReportUnit) : nullptr);
+
+  const int log_flag = adjust_settings(s, obs.NOBS, obs.NRET);
+  write_header_box(report, s, log_flag);
+  if (read.records_beyond) write_records_limit(report);
+  write_initial_values(report, s.params, obs.NOBS);
+
+  bool abandoned = false;
+  if (obs.NOBS > 0) {
+    abandoned = prepare_observations(report, obs, s, log_flag) !=
+                Preparation::kPrepared;
+  }
+  UnitPlotFiles plots(units);
+  if (!abandoned) {
+    const estimation::FitControls controls{.MAXIT = s.MAXIT,
+                                           .KITER = s.KITER,
+                                           .MFIT = s.MFIT,
+                                           .MTYPE = s.MTYPE,
+                                           .METHOD = s.METHOD};
+    estimation::FitResult fit =
+        estimation::ESTIMATE(s.params, obs, controls, report);
+    if (fit.outcome == estimation::FitOutcome::kAbandoned) {
+      estimation::write_abandon_line(report, fit);
+      abandoned = true;
+    } else {
+      if (fit.outcome == estimation::FitOutcome::kNoObservations) {
+        for (int k = 1; k <= models::kCoefficients; ++k) {
+          fit.b[models::slot_of(k)] = s.params.value(k);
+        }
+      } else {
+        const SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
+        if (s.MAXIT != 0) write_sums_of_squares(report, sums);
+      }
+      if (s.PALL == 1) {
+        models::PROPTABLE(s.RETFILE, s.CONFILE, report, s.MTYPE, fit.b,
+                          s.METHOD, s.NPTS, plots);
+      }
+    }
+  }
+  write_end_of_problem(report);
+
+  for (std::string& error : plots.errors()) errors.push_back(std::move(error));
+  for (int unit : {kDataUnit, kConductivityPlotUnit, kReportUnit, kBothUnit}) {
+    if (std::optional<std::string> error = units.close(unit)) {
+      errors.push_back(*error);
+    }
+  }
+  if (!errors.empty()) {
+    tell_cannot_write(console, errors);
+    return RunOutcome::kCannotWrite;
+  }
+  return abandoned ? RunOutcome::kAbandoned : RunOutcome::kFinished;
+}
+
+void run_program(frontend::Devices& front, textio::Units& units) {
+  frontend::RunSettings settings;
+  models::ObservationSet obs;
+  int IFIRST = 0;
+  for (;;) {
+    frontend::FRONTEND(front, settings, IFIRST);
+    (void)run_analysis(front.console, units, settings, obs);
+  }
+}
+
+}  // namespace driver
