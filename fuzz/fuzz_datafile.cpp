@@ -1,0 +1,35 @@
+// Reading an observed data file and preparing it, for every METHOD and MFIT.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "driver/observations.h"
+#include "fuzz_support.h"
+#include "textio/channels.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Bytes in(data, size);
+  frontend::RunSettings settings;
+  settings.METHOD = 1 + in.pick(6);
+  settings.MFIT = in.pick(3);
+  settings.POBS = in.pick(3);
+  settings.MAXIT = in.pick(3);
+  settings.W1 = in.real();
+  const int log_flag = (settings.METHOD % 2 == 0 && settings.MFIT != 1) ? 1 : 0;
+
+  static auto obs = std::make_unique<models::ObservationSet>();
+  textio::MemoryLines lines(in.rest(), "DATA.DAT");
+  const driver::DataFileRead read = driver::read_observations(lines, *obs);
+  if (obs->NRET < 0 || obs->NRET > obs->NOBS ||
+      obs->NOBS > models::ObservationSet::kCapacity)
+    std::abort();
+  if (read.status != driver::DataFileRead::Status::kRead || obs->NOBS == 0) return 0;
+
+  textio::MemorySink sink;
+  textio::Report report(sink);
+  driver::write_initial_values(report, settings.params, obs->NOBS);
+  (void)driver::prepare_observations(report, *obs, settings, log_flag);
+  if (fuzz::has_nan_or_inf(sink.text())) std::abort();
+  return 0;
+}
