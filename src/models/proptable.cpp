@@ -52,7 +52,7 @@ const textio::Layout& domain_message(EvalStatus s) {
   }
 }
 
-double grid_saturation(int i, int NPTS, double DX) {
+double grid_saturation(long long i, int NPTS, double DX) {
   double SE = (i - 2) * DX;
   if (i == 1) SE = DX / 4.0;
   if (i == 2) SE = DX / 2.0;
@@ -98,7 +98,7 @@ void PROPTABLE(std::string_view RETFILE, std::string_view CONFILE,
   textio::RecordSink& ret = files.open(RETFILE);
   textio::RecordSink& con = files.open(CONFILE);
   const double DX = 1.0 / (NPTS - 2);
-  for (int i = 1; i <= NPTS; ++i) {
+  for (long long i = 1; i <= NPTS; ++i) {  // no overflow at the top
     const double SE = grid_saturation(i, NPTS, DX);
     const double WC = water_content(c, SE);
     const double LSE = std::log10(SE);
