@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "models/special.h"
+#include "models/gamma_beta.h"
 
 namespace models {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "models/special.h"
+#include "models/gamma_beta.h"
 
 namespace models {
 namespace {

@@ -1,6 +1,6 @@
 // The special functions of the models with independent m and n.
-#ifndef KOLA_MODELS_SPECIAL_H_
-#define KOLA_MODELS_SPECIAL_H_
+#ifndef KOLA_MODELS_GAMMA_BETA_H_
+#define KOLA_MODELS_GAMMA_BETA_H_
 
 namespace models {
 
@@ -16,4 +16,4 @@ namespace models {
 
 }  // namespace models
 
-#endif  // KOLA_MODELS_SPECIAL_H_
+#endif  // KOLA_MODELS_GAMMA_BETA_H_

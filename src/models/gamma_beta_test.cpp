@@ -1,4 +1,4 @@
-#include "models/special.h"
+#include "models/gamma_beta.h"
 
 #include <cmath>
 
