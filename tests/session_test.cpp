@@ -651,6 +651,177 @@ TEST(Session, CommandScreenRunsOnlyRealCommandsThroughTheShell) {
   EXPECT_FALSE(folder.exists("LONG.TXT"));
 }
 
+// ---- Option 3 refused ----
+
+// The ten empty records that open the centred message screens.
+std::string ten_line_ends() {
+  std::string out;
+  for (int i = 0; i < 10; ++i) out += kCrLf;
+  return out;
+}
+
+// Mended: a setting the control file cannot hold is not written as
+// asterisks; the user is told, the file stays, the menu returns.
+TEST(Session, OptionThreeWithAValueTheFileCannotHoldKeepsTheFile) {
+  ScratchFolder folder;
+  prepare_fixture(folder);
+  std::string file = fixture_control_file();
+  const std::string last = "   1.00000   50\r\n";
+  file.replace(file.size() - last.size(), last.size(), "99999.0000   50\r\n");
+  folder.write("KOLA.CTL", file);
+  const ProcessResult result = run_session(folder, "\n\n\n3\n\n4\n");
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.exited_with(0)) << result.err;
+  Listing s = fixture_listing();
+  s.shown_w1 = "*****";
+  const std::string told = list1(s) + list2(s) + list3(s) + menu() + kClear +
+                           ten_line_ends() + std::string(13, ' ') +
+                           "CONTROL FILE KOLA.CTL NOT UPDATED:" + kCrLf +
+                           std::string(13, ' ');
+  ASSERT_EQ(visible(result.out.substr(0, told.size())), visible(told));
+  // The reason (in the program's words) on that line, then the pause, the
+  // menu again and the end.
+  const std::string after = kHitReturnOpen + menu() + stop();
+  ASSERT_GE(result.out.size(), told.size() + after.size());
+  EXPECT_EQ(visible(result.out.substr(result.out.size() - after.size())),
+            visible(after));
+  const std::string reason = result.out.substr(
+      told.size(), result.out.size() - told.size() - after.size());
+  EXPECT_NE(reason, "");
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << visible(reason);
+  EXPECT_EQ(folder.read("KOLA.CTL"), file);
+}
+
+// ---- A whole session on real data ----
+
+// Finds each piece in order; reports the first one missing.
+void expect_in_order(const std::string& text,
+                     const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    const std::size_t found = text.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing after byte " << at << ":\n"
+                                        << visible(piece);
+    at = found + piece.size();
+  }
+}
+
+std::string destination_question() {
+  const std::string indent(13, ' ');
+  return kClear + ten_line_ends() +
+         lines({indent + "SEND OUTPUT TO PRINTER AND/OR OUTPUT FILE",
+                indent + "P - To printer only",
+                indent + "B - To both printer and output file",
+                indent + "F - To output file only (or just hit Enter)", "",
+                indent + "SELECT:"});
+}
+
+// The report checks every run's file must pass.
+void expect_report(const std::string& report, const std::string& title,
+                   const std::string& alpha_line) {
+  SCOPED_TRACE(visible(report.substr(0, 400)));
+  const std::string box_side = "     *" + std::string(65, ' ') + "*" + kCrLf;
+  expect_in_order(report,
+                  {"     " + std::string(67, '*') + kCrLf + box_side +
+                       "     *     ANALYSIS OF SOIL HYDRAULIC PROPERTIES" +
+                       std::string(23, ' ') + "*" + kCrLf + box_side +
+                       "     *     " + pad(title, 60) + "*" + kCrLf + box_side +
+                       "     *     MUALEM-BASED RESTRICTION, M=1-1/N" +
+                       std::string(27, ' ') + "*" + kCrLf,
+                   "SIMULTANEOUS FIT OF RETENTION AND CONDUCTIVITY DATA",
+                   "FIT ON LOG-TRANSFORMED K/D DATA", "MTYPE= 3     METHOD= 4",
+                   "INITIAL VALUES OF THE COEFFICIENTS", alpha_line,
+                   "OBSERVED AND FITTED DATA", "SOIL HYDRAULIC PROPERTIES",
+                   kCrLf + kCrLf + "     END OF PROBLEM" + kCrLf + "     " +
+                       std::string(14, '=') + kCrLf});
+  // The last record is a blank and a form feed.
+  const std::string last = std::string(kCrLf) + " \f" + kCrLf;
+  ASSERT_GE(report.size(), last.size());
+  EXPECT_EQ(visible(report.substr(report.size() - last.size())), visible(last));
+  EXPECT_EQ(report.find("NaN"), std::string::npos);
+  EXPECT_EQ(report.find("nan"), std::string::npos);
+  EXPECT_EQ(report.find("inf"), std::string::npos);
+}
+
+TEST(Session, WholeSessionOnTheHollernClay) {
+  ScratchFolder folder;
+  // The real data set, copied unchanged.
+  const std::filesystem::path source =
+      std::filesystem::path(KOLA_SOURCE_DIR).parent_path() /
+      "shared/data/hollern/HOLLERN.DAT";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no " << source;
+  std::filesystem::copy_file(source, folder.path() / "HOLLERN.DAT");
+  const std::string title = "HOLLERN CLAY: RETENTION AND LOG-CONDUCTIVITY";
+
+  std::string input;
+  for (const char* answer :
+       {// creation dialogue
+        "HOLLERN.DAT", "HOLLERN.OUT", "RETPLT.OUT", "CONPLT.OUT", title.c_str(),
+        "3", "4", "0", "1", "1", "5", "50", "WCR", "WCS", "ALPHA", "N", "M",
+        "L", "KS", "0", "0.55", "0.05", "1.08", "0", "0.5", "1500", "0", "1",
+        "1", "1", "0", "0", "1", "1", "20",
+        // listing screens, then a run to the output file
+        "", "", "", "2", "F",
+        // Alpha changed from the first screen, a second run
+        "1", "14", "3", "0.02", "", "", "", "2", "", "", "", "F",
+        // save and quit
+        "3"}) {
+    input += std::string(answer) + "\n";
+  }
+  const ProcessResult result = run_session(folder, input);
+  ASSERT_TRUE(result.started);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_TRUE(result.exited_with(0)) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  const std::string indent(13, ' ');
+  // The second run: each existing file is replaced by its fallback, with
+  // its message and pause.
+  expect_in_order(
+      result.out,
+      {menu(), destination_question(), menu(), kItemQuestion, kColumnQuestion,
+       kTablePrompt, menu(),
+       kClear + ten_line_ends() + indent +
+           "OUPUT FILE ALREADY EXISTS.  OUTFILE SET TO KOLA.OUT" + kCrLf +
+           kHitReturnOpen,
+       kClear + ten_line_ends() + std::string(7, ' ') +
+           "PLOT FILE FOR RETENTION ALREADY EXISTS. PLOT FILE SET TO "
+           "RETPLT.OUT" +
+           kCrLf + kHitReturnOpen,
+       kClear + ten_line_ends() + std::string(14, ' ') +
+           "PLOT FILE FOR CONDUCTIVITY/DIFFUSIVITY ALREADY EXISTS." + kCrLf +
+           std::string(23, ' ') + " PLOT FILE SET TO CONPLT.OUT" +
+           kHitReturnOpen,
+       destination_question(), menu() + stop()});
+  EXPECT_EQ(result.out.size() - result.out.rfind(menu() + stop()),
+            (menu() + stop()).size());
+
+  // (4X,I3,5X,A6,4X,F12.4,7X,I3): coefficient 3 of the initial values.
+  auto alpha = [](const std::string& value) {
+    return "      3      ALPHA" + std::string(4, ' ') + rj(value, 12) +
+           std::string(7, ' ') + "  1";
+  };
+  expect_report(folder.read("HOLLERN.OUT"), title, alpha(".0500"));
+  expect_report(folder.read("KOLA.OUT"), title, alpha(".0200"));
+  EXPECT_NE(folder.read("RETPLT.OUT"), "");
+  EXPECT_NE(folder.read("CONPLT.OUT"), "");
+
+  // The changed estimate, the fallback names and what the runs changed:
+  // m from the restriction m = 1 - 1/n.
+  const std::string want_file =
+      control_file_line("HOLLERN.DAT ") + control_file_line("KOLA.OUT    ") +
+      control_file_line("RETPLT.OUT  ") + control_file_line("CONPLT.OUT  ") +
+      control_file_line(pad(title, 60)) +
+      control_file_line("    3    4    0    1    1    5   50") +
+      control_file_line("WCR  WCS  ALPHAN    M    L    KS   ") +
+      control_file_line(
+          "    .00000    .55000    .02000   1.08000    .07407    .50000"
+          "1500.00000") +
+      control_file_line("    0    1    1    1    0    0    1") +
+      control_file_line("   1.00000   20");
+  EXPECT_EQ(visible(folder.read("KOLA.CTL")), visible(want_file));
+}
+
 // ---- End of keyboard input ----
 
 // Mended: a script that runs out of answers ends the program with a message
