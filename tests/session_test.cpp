@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kola_process.h"
+#include "sessions/fixture.h"
 #include "sessions/screens.h"
 
 namespace {
@@ -65,21 +66,13 @@ void expect_transcript(const ScratchFolder& folder, const Transcript& t) {
 
 // ---- The control file of the listing tests (synthetic settings) ----
 
-const std::string kTitle = "SYNTHETIC SETTINGS FOR THE LISTING SCREENS";
-
-std::string control_file_line(const std::string& text) { return text + kCrLf; }
-
+using kola_test::fixture::control_file_line;
+using kola_test::fixture::kTitle;
 std::string fixture_control_file() {
-  return control_file_line("SOIL1.DAT   ") + control_file_line("SOIL1.OUT   ") +
-         control_file_line("RETPLT.OUT  ") + control_file_line("CONPLT.OUT  ") +
-         control_file_line(pad(kTitle, 60)) +
-         control_file_line("    1    4    0    1    1    5   50") +
-         control_file_line("WCR  WCS  ALPHAN    M    L    CONDS") +
-         control_file_line(
-             "    .07000    .41000    .08000   1.89000    .47000    .50000 "
-             "106.10000") +
-         control_file_line("    1    1    1    1    0    0    0") +
-         control_file_line("   1.00000   50");
+  return kola_test::fixture::control_file();
+}
+void prepare_fixture(const ScratchFolder& folder) {
+  kola_test::fixture::prepare(folder);
 }
 
 Listing fixture_listing() {
@@ -103,12 +96,6 @@ Listing fixture_listing() {
   s.shown_w1 = " 1.00";
   s.npts = 50;
   return s;
-}
-
-// A folder with the fixture control file and its (synthetic) data file.
-void prepare_fixture(const ScratchFolder& folder) {
-  folder.write("KOLA.CTL", fixture_control_file());
-  folder.write("SOIL1.DAT", "SYNTHETIC DATA FILE, ONLY ITS NAME IS USED\r\n");
 }
 
 // ---- Creation dialogue ----
