@@ -84,13 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textio::ScriptedTerminal terminal({"F", "", "", ""});
   textio::Console console(terminal);
   textio::Units units(console, {});
+  driver::RunOutcome outcome = driver::RunOutcome::kFinished;
   try {
-    (void)driver::run_analysis(console, units, s, *obs);
+    outcome = driver::run_analysis(console, units, s, *obs);
   } catch (const textio::FatalInput&) {
     // A pause that ran out of scripted answers: the console's business.
   }
   for (const char* f : {"OUT.TXT", "RET.OUT", "CON.OUT"})
-    if (fuzz::has_nan_or_inf(file_text(f))) std::abort();
-  if (fuzz::has_nan_or_inf(terminal.output())) std::abort();
+    fuzz::require_no_nan_or_inf(f, file_text(f));
+  // An unreadable record is shown as it stands, whatever it holds.
+  if (outcome != driver::RunOutcome::kUnreadable)
+    fuzz::require_no_nan_or_inf("the screen", terminal.output());
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +51,13 @@ inline bool has_nan_or_inf(std::string_view text) {
       return true;
   }
   return false;
+}
+
+// Stops the target, showing the text, when it holds NaN or Inf.
+inline void require_no_nan_or_inf(const char* what, const std::string& text) {
+  if (!has_nan_or_inf(text)) return;
+  std::fprintf(stderr, "NaN or Inf in %s:\n%s\n", what, text.c_str());
+  std::abort();
 }
 
 // Runs the target in a scratch folder of its own.
