@@ -869,6 +869,9 @@ def estimate(s, out, X, Y, W, F, R, NOBS, NRET, MTYPE, METHOD, MFIT, MAXIT):
         return b, NOBS
 
 
+HEAD_FINAL = ("(/,/,5X,'NONLINEAR LEAST-SQUARES ANALYSIS: FINAL RESULTS',/,5X,"
+              "47('='),/,51X,'95% CONFIDENCE LIMITS',/,5X,'VARIABLE',5X,"
+              "'VALUE',5X,'S.E.COEFF.',4X,'T-VALUE',5X,'LOWER',7X,'UPPER')")
 TQ = [f32(v) for v in (1.96, 2.3779, 2.7135, 3.187936, 2.466666)]
 
 
@@ -896,18 +899,31 @@ def statistics(out, NFREE, NAME, b, SSQT, A, NOBS, Y, F, W):
     c = Syf - Sy * Sf / Sw
     vy = Syy - Sy * Sy / Sw
     vf = Sff - Sf * Sf / Sw
-    R2 = c * c / (vy * vf)
-    out.write("(/,/,5X,'RSQUARED FOR REGRESSION OF OBSERVED VS FITTED VALUES "
-              "=',F11.8,/,5X,65('='))", R2)
+    spread = (any(Y[i] != Y[1] for i in range(1, NOBS + 1))
+              and any(F[i] != F[1] for i in range(1, NOBS + 1)))
+    if spread and vy * vf > 0:
+        R2 = c * c / (vy * vf)
+        out.write("(/,/,5X,'RSQUARED FOR REGRESSION OF OBSERVED VS FITTED "
+                  "VALUES =',F11.8,/,5X,65('='))", R2)
+    else:  # no spread: the coefficient is undefined
+        out.write("(/,/,5X,'RSQUARED FOR REGRESSION OF OBSERVED VS FITTED "
+                  "VALUES =',9X,'--',/,5X,65('='))")
+    if NOBS <= NFREE:
+        out.write(HEAD_FINAL)
+        for j in range(1, NFREE + 1):
+            out.write("(5X,A6,F13.5,8X,'--',11X,'--',9X,'--',9X,'--')",
+                      NAME[j], b[j])
+        return
     z = 1.0 / (NOBS - NFREE)
     sd = math.sqrt(z * SSQT)
-    out.write("(/,/,5X,'NONLINEAR LEAST-SQUARES ANALYSIS: FINAL RESULTS',/,5X,"
-              "47('='),/,51X,'95% CONFIDENCE LIMITS',/,5X,'VARIABLE',5X,"
-              "'VALUE',5X,'S.E.COEFF.',4X,'T-VALUE',5X,'LOWER',7X,'UPPER')")
+    out.write(HEAD_FINAL)
     t = ((((z * z) * TQ[4] + TQ[3]) * z + TQ[2]) * z + TQ[1]) * z + TQ[0]
     for j in range(1, NFREE + 1):
         SE = d[j] * sd
-        T = min(b[j] / SE, 999999.0)
+        if SE == 0:  # a perfect fit
+            T = 999999.0 if b[j] > 0 else -999999.0
+        else:
+            T = min(b[j] / SE, 999999.0)
         h = t * SE
         lo = b[j] - h
         up = b[j] + h
