@@ -318,7 +318,9 @@ class Model:
         self.mn = self.m * self.n
         self.JT = mtype - 2 * ((mtype - 1) // 2)
         self.ok = True
+        self.fault = None
         if not with_kd:
+            self.fault = self.domain_fault(False)
             return
         n, m, JT = self.n, self.m, self.JT
         if mtype <= 2:
@@ -327,12 +329,34 @@ class Model:
             if self.q <= f32(0.004):
                 self.ok = False
                 return
+        self.fault = self.domain_fault(True)
+        if self.fault:
+            return
+        if mtype <= 2:
             self.Bpq = GAMMAF(self.p) * GAMMAF(self.q) / GAMMAF(m + 1)
             self.SEL = max(2 / (m + 2), 0.2)
             self.C0 = (3 - JT) * math.log10(n / ((self.mn + JT) * self.Bpq))
         self.SLOPE = (3 - JT) + 2 / self.mn + self.l
         self.DCON = math.log10((self.wcs - self.wcr) * self.mn * self.alpha)
         self.LKS = math.log10(self.ks)
+
+    def domain_fault(self, with_kd):
+        """The first coefficient outside the functions' domains, or None."""
+        if not self.wcs > self.wcr:
+            return 'WCS IS NOT GREATER THAN WCR'
+        if not self.alpha > 0:
+            return 'PARAMETER ALPHA IS NOT POSITIVE'
+        if not self.n > 0:
+            return 'PARAMETER N IS NOT POSITIVE'
+        if not self.m > 0:
+            return 'PARAMETER M IS NOT POSITIVE'
+        if with_kd:
+            if not self.ks > 0:
+                return 'PARAMETER KS IS NOT POSITIVE'
+            if self.mtype <= 2 and not (self.p > 0 and self.q > 0
+                                        and self.m + 1 > 0):
+                return 'GAMMA FUNCTION ARGUMENT NOT POSITIVE'
+        return None
 
     def se_of_h(self, h):
         y = self.alpha * h
@@ -384,10 +408,18 @@ class Model:
         kr = math.pow(se, l) * bi
         if JT < 1.5:
             kr = kr * bi
-        logk = math.log10(kr) + self.LKS
+        # no pore integral left (rounding in the fraction): no conductivity
+        logk = math.log10(kr) + self.LKS if kr > 0 else -math.inf
         logd = (logk - ((n - 1) / n) * math.log10(1 - zeta)
                 - ((mn + 1) / mn) * lse - self.DCON)
         return logk, logd
+
+
+def pow10(x):
+    try:
+        return math.pow(10, x)
+    except OverflowError:
+        return math.inf
 
 
 def EVALOBS(b, f, x, NRET, NOBS, MTYPE, METHOD, INDEX):
@@ -412,10 +444,9 @@ def EVALOBS(b, f, x, NRET, NOBS, MTYPE, METHOD, INDEX):
     md = Model(MTYPE, c, with_kd)
     if not md.ok:
         return 1
+    if md.fault:
+        return md.fault
     wcr, wcs, ks, m = md.wcr, md.wcs, md.ks, md.m
-    # the domain checks the mended evaluation makes
-    if not (wcs > wcr and md.alpha > 0 and md.n > 0 and m > 0):
-        return 1
     for i in range(1, NOBS + 1):
         if METHOD in (3, 4) or i <= NRET:
             se = md.se_of_h(x[i])
@@ -443,8 +474,8 @@ def EVALOBS(b, f, x, NRET, NOBS, MTYPE, METHOD, INDEX):
             logk = max(-30.0, logk)
             logd = max(-30.0, logd)
             logd = min(30.0, logd)
-            K = math.pow(10, logk)
-            D = math.pow(10, logd)
+            K = pow10(logk)
+            D = pow10(logd)
         f[i] = {1: K, 3: K, 2: logk, 4: logk, 5: D, 6: logd}[METHOD]
     return 0
 
@@ -537,7 +568,7 @@ PH_ROW = "(4X,E13.4,7X,E13.4)"
 
 
 class Abandon(Exception):
-    pass
+    """Raised with the evaluation's fault: 1 (n too small) or a text."""
 
 
 def read_data(text):
@@ -702,9 +733,11 @@ def run(s, data_text):
         try:
             b, NOBS = estimate(s, out, X, Y, W, F, R, NOBS, NRET, MTYPE,
                                METHOD, MFIT, MAXIT)
-        except Abandon:
-            out.write("(/,5X,'PARAMETER N IS TOO SMALL, THIS CASE IS NOT "
-                      "EXECUTED')")
+        except Abandon as why:
+            fault = why.args[0]
+            if fault == 1:
+                fault = 'PARAMETER N IS TOO SMALL'
+            out.write("(/,5X,A,', THIS CASE IS NOT EXECUTED')", fault)
             end_of_problem(out)
             return out.text, None, None
         result_tables(out, X, Y, W, F, R, NOBS, NRET, MFIT, METHOD, MAXIT)
@@ -741,8 +774,9 @@ def estimate(s, out, X, Y, W, F, R, NOBS, NRET, MTYPE, METHOD, MFIT, MAXIT):
         LPOS = 1 + sum(IDX[0:5])
         if MFIT == 1:
             NOBS = NRET
-        if EVALOBS(b, F, X, NRET, NOBS, MTYPE, METHOD, IDX):
-            raise Abandon()
+        ierr = EVALOBS(b, F, X, NRET, NOBS, MTYPE, METHOD, IDX)
+        if ierr:
+            raise Abandon(ierr)
         if MAXIT == 0:
             return b, NOBS
         for i in range(1, NOBS + 1):
@@ -764,8 +798,9 @@ def estimate(s, out, X, Y, W, F, R, NOBS, NRET, MTYPE, METHOD, MFIT, MAXIT):
                 bj = b[j]
                 b[j] = (delta + 1) * bj
                 bp = b[j]
-                if EVALOBS(b, col, X, NRET, NOBS, MTYPE, METHOD, IDX):
-                    raise Abandon()
+                ierr = EVALOBS(b, col, X, NRET, NOBS, MTYPE, METHOD, IDX)
+                if ierr:
+                    raise Abandon(ierr)
                 q[j] = 0.0
                 for i in range(1, NOBS + 1):
                     P[i][j] = (col[i] - F[i]) * W[i]
@@ -801,8 +836,10 @@ def estimate(s, out, X, Y, W, F, R, NOBS, NRET, MTYPE, METHOD, MFIT, MAXIT):
                         bt[j] = g[j] * t / d[j] + b[j]
                     signs = all(b[j] * bt[j] > 0 for j in range(1, NFREE + 1))
                     if signs:
-                        if EVALOBS(bt, F, X, NRET, NOBS, MTYPE, METHOD, IDX):
-                            raise Abandon()
+                        ierr = EVALOBS(bt, F, X, NRET, NOBS, MTYPE, METHOD,
+                                       IDX)
+                        if ierr:
+                            raise Abandon(ierr)
                         for i in range(1, NOBS + 1):
                             R[i] = W[i] * (Y[i] - F[i])
                         SSQT = 0.0
@@ -987,6 +1024,9 @@ def PROPTABLE(out, MTYPE, b, METHOD, NPTS):
     if not md.ok:
         out.write("(/,/,5X,'PARAMETER N IS TOO SMALL (N=',F8.5,'): THIS CASE "
                   "IS NOT EXECUTED')", md.n)
+        return None, None
+    if md.fault:
+        out.write("(/,/,5X,A,': THIS CASE IS NOT EXECUTED')", md.fault)
         return None, None
     la = math.log10(md.alpha)
     m, mn = md.m, md.mn
