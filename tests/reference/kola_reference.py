@@ -81,15 +81,15 @@ def _parse(text, i):
             k = j + 1
             while k < len(text) and (text[k].isdigit() or text[k] == '.'):
                 k += 1
-            spec = text[j + 1:k]
+            field = text[j + 1:k]
             if c == 'T':
-                nodes.append(('t', int(spec)))
+                nodes.append(('t', int(field)))
             elif c in 'IFEA':
-                if '.' in spec:
-                    w, d = spec.split('.')
+                if '.' in field:
+                    w, d = field.split('.')
                     node = ('data', c, int(w), int(d))
                 else:
-                    node = ('data', c, int(spec) if spec else None, None)
+                    node = ('data', c, int(field) if field else None, None)
                 if count is None:
                     nodes.append(node)
                 else:
@@ -379,7 +379,7 @@ class Model:
         return math.pow(y, -self.mn)
 
     def logk_logd(self, se, lse, logk_a, table_h=None):
-        """Items 3.2 to 3.6 of the kernel; table_h given: the table form."""
+        """log10 K and log10 D inside the kernel; table_h given: the table form."""
         m, n, l, mn, JT = self.m, self.n, self.l, self.mn, self.JT
         if self.mtype >= 5:
             logk = logk_a
