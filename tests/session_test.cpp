@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -878,6 +879,21 @@ TEST(Session, EndOfKeyboardInputInEveryKindOfDialogue) {
       EXPECT_FALSE(folder.exists("KOLA.CTL"));
     }
   }
+}
+
+// The harness itself: a child that never ends is killed at its limit, with
+// what it wrote so far.
+TEST(Harness, KillsAChildThatOutlivesItsTimeLimit) {
+  ScratchFolder folder;
+  ProcessOptions options;
+  options.folder = folder.path();
+  options.args = {"-c", "echo started; exec sleep 30"};
+  options.time_limit = std::chrono::milliseconds(300);
+  const ProcessResult result = kola_test::run_process("/bin/sh", options);
+  ASSERT_TRUE(result.started);
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(result.out, "started\n");
 }
 
 }  // namespace
