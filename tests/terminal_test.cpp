@@ -232,7 +232,11 @@ void run_the_screens(bool from_the_top) {
   EXPECT_EQ(shown(seen(rows, want)), shown(want));
 
   kola.type("4");
-  const Rows end = {"Stop - Program terminated.", "EXIT 0"};
+  // The stop text ends the line the clear-screen record left open, so it
+  // stands on the second row.
+  const Rows end = from_the_top
+                       ? Rows{"", "Stop - Program terminated.", "EXIT 0"}
+                       : Rows{"Stop - Program terminated.", "EXIT 0"};
   rows = until(end);
   EXPECT_EQ(shown(seen(rows, end)), shown(end));
 }
@@ -243,10 +247,8 @@ TEST(Terminal, TypedAnswersAndMessagesBelowEachClearScreen) {
 }
 
 // ESC [ 2J alone erases a terminal of this platform but leaves the cursor
-// where it was, so each screen is drawn below the last one's rows. Disabled
-// until the console also puts the cursor in the top left corner on a
-// terminal.
-TEST(Terminal, DISABLED_EachScreenStartsInTheTopRowAfterTheClearScreen) {
+// where it was; the console homes it, so each screen starts in the top row.
+TEST(Terminal, EachScreenStartsInTheTopRowAfterTheClearScreen) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   run_the_screens(true);
 }

@@ -31,5 +31,24 @@ TEST(StdioTerminal, ReadsLinesWithoutTheirEnds) {
               "^\\[2\\]\\[\\]\\[F\\]\\[  last without end\\]\n$");
 }
 
+TEST(StdioTerminal, HomesTheCursorAfterEachClearScreen) {
+  struct Case {
+    int line;
+    std::string bytes;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {__LINE__, "\x1b[2J", "\x1b[2J\x1b[H"},
+      {__LINE__, "\x1b[2J\x1b[2J", "\x1b[2J\x1b[H\x1b[2J\x1b[H"},
+      {__LINE__, "ab\r\n\x1b[2J****", "ab\r\n\x1b[2J\x1b[H****"},
+      {__LINE__, "no clear \x1b[2K here", "no clear \x1b[2K here"},
+      {__LINE__, "", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(with_cursor_home(c.bytes), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace textio
