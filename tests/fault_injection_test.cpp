@@ -205,23 +205,72 @@ bool run_unprivileged(kola_test::ProcessOptions& options,
 }
 
 TEST(ReadOnlyFolder, FailedWritesAreToldAndTheControlFileStays) {
+  // The creation dialogue answered for the real data set; the pause of the
+  // failed creation; the three listing screens; option 4.
+  std::vector<std::string> create = {"HOLLERN.DAT",
+                                     "HOLLERN.OUT",
+                                     "RETPLT.OUT",
+                                     "CONPLT.OUT",
+                                     "HOLLERN CLAY",
+                                     "3",
+                                     "4",
+                                     "0",
+                                     "1",
+                                     "1",
+                                     "5",
+                                     "20",
+                                     "WCR",
+                                     "WCS",
+                                     "ALPHA",
+                                     "N",
+                                     "M",
+                                     "L",
+                                     "KS",
+                                     ".0",
+                                     ".55",
+                                     ".05",
+                                     "1.08",
+                                     "0",
+                                     ".5",
+                                     "1500",
+                                     "0",
+                                     "1",
+                                     "1",
+                                     "1",
+                                     "0",
+                                     "0",
+                                     "1",
+                                     "1",
+                                     "20",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "4"};
   struct Case {
     int line;
+    bool control;  // KOLA.CTL there before
     std::vector<std::string> keys;
     const char* heading;  // what the screen says
     const char* name;     // the file it names
   };
   const Case kCases[] = {
-      {__LINE__, kRun, "THE REPORT OF THIS RUN IS NOT COMPLETE", "HOLLERN.OUT"},
-      {__LINE__, kUpdate, "CONTROL FILE KOLA.CTL NOT UPDATED:", "KOLA.CTL"},
+      {__LINE__, true, kRun, "THE REPORT OF THIS RUN IS NOT COMPLETE",
+       "HOLLERN.OUT"},
+      {__LINE__, true, kUpdate,
+       "CONTROL FILE KOLA.CTL NOT UPDATED:", "KOLA.CTL"},
+      {__LINE__, false, create,
+       "CONTROL FILE KOLA.CTL NOT CREATED:", "KOLA.CTL"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     kola_test::ScratchFolder folder;
     folder.write("HOLLERN.DAT", hollern_data());
-    folder.write("KOLA.CTL", control_file());
+    if (c.control) folder.write("KOLA.CTL", control_file());
+    std::vector<std::string> files = {"HOLLERN.DAT"};
+    if (c.control) files.push_back("KOLA.CTL");
     // Readable for the unprivileged user, whatever the umask.
-    for (const char* name : {"HOLLERN.DAT", "KOLA.CTL"}) {
+    for (const std::string& name : files) {
       ::chmod((folder.path() / name).c_str(), 0644);
     }
     ::chmod(folder.path().c_str(), 0555);
@@ -232,9 +281,10 @@ TEST(ReadOnlyFolder, FailedWritesAreToldAndTheControlFileStays) {
     }
     EXPECT_TRUE(run.exited_with(0)) << describe(run);
     EXPECT_TRUE(told(run.out, c.heading, c.name)) << describe(run);
-    EXPECT_EQ(folder.read("KOLA.CTL"), control_file());
-    EXPECT_EQ(hardening::file_names(folder.path()),
-              (std::vector<std::string>{"HOLLERN.DAT", "KOLA.CTL"}));
+    if (c.control) {
+      EXPECT_EQ(folder.read("KOLA.CTL"), control_file());
+    }
+    EXPECT_EQ(hardening::file_names(folder.path()), files);
     ::chmod(folder.path().c_str(), 0755);
   }
 }

@@ -273,6 +273,12 @@ std::string run_session(std::uint32_t seed, const std::string& data) {
     if (run.err.find(word) != std::string::npos) return describe(s, run);
   }
   const bool stopped = run.out.find(kStopText) != std::string::npos;
+  // An unreadable control file stops the program before anything else.
+  if (s.control == ControlFile::kBroken &&
+      (run.exit_code != textio::FatalInput::kBadInput ||
+       folder.read("KOLA.CTL") != s.control_bytes)) {
+    return "a broken KOLA.CTL was not refused: " + describe(s, run);
+  }
   switch (run.exit_code) {
     case 0:  // a quit option
       if (!stopped) return "no stop text: " + describe(s, run);
