@@ -11,23 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/dialogue_testing.h"
+
 namespace kola_test::screens {
 
 inline const std::string kCrLf = "\r\n";
 inline const std::string kClear = "\x1b[2J";
 
-// A record with each text placed from its record column (1-based; column 1
-// is the carriage control), as the screen shows it: without column 1.
-inline std::string row(
-    std::initializer_list<std::pair<int, std::string_view>> pieces) {
-  std::string record;
-  for (const auto& [column, text] : pieces) {
-    const std::size_t at = static_cast<std::size_t>(column - 1);
-    if (record.size() < at + text.size()) record.resize(at + text.size(), ' ');
-    record.replace(at, text.size(), text);
-  }
-  return record.empty() ? record : record.substr(1);
-}
+// A record with each text placed from its record column, as the screen
+// shows it; the front end's own tests build their screens with it too.
+using frontend::testing::row;
 
 // Left-justified in `width` columns (A descriptors of texts shorter than
 // their field's text length).
