@@ -1,4 +1,5 @@
 // kola: analysis of soil hydraulic properties.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,6 +25,9 @@ void say_on_standard_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file that outgrows the size limit is a write error the run reports,
+  // not a signal that ends the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   textio::StdioTerminal terminal;
   textio::Console console(terminal);
   frontend::SystemInterpreter interpreter;

@@ -160,7 +160,7 @@ TEST(FullDisk, FailedUpdateIsToldAndKeepsTheOldControlFile) {
 // With SIGXFSZ at its default the first write beyond the limit ends kola by
 // that signal, without a word, and an update leaves its temporary file.
 // Disabled until kola ignores SIGXFSZ itself.
-TEST(FullDisk, DISABLED_SizeLimitSignalDoesNotEndTheProgramSilently) {
+TEST(FullDisk, SizeLimitSignalDoesNotEndTheProgramSilently) {
   {
     SCOPED_TRACE("report");
     expect_failed_report_told(false);
@@ -385,7 +385,7 @@ TEST(KillDuringUpdate, ControlFileIsTheOldOrTheNewWhole) {
 // A kill between the temporary file and its rename leaves that file; the
 // next update must not leave it for good. Disabled: the writer removes only
 // its own temporary, so one left by a killed process stays for ever.
-TEST(KillDuringUpdate, DISABLED_NextUpdateRemovesATemporaryLeftByAKill) {
+TEST(KillDuringUpdate, NextUpdateRemovesATemporaryLeftByAKill) {
   kola_test::ScratchFolder folder;
   folder.write("HOLLERN.DAT", hollern_data());
   folder.write("KOLA.CTL", control_file());

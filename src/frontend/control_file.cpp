@@ -1,6 +1,8 @@
 #include "frontend/control_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +288,34 @@ int place_as_new(const std::string& temporary, const std::string& path) {
   return error;
 }
 
+// Removes the temporaries that a write killed half-way left beside `path`:
+// "<name>.tmp<pid>_<n>" of a process that no longer runs.
+void remove_stale_temporaries(const std::string& path) {
+  const std::string folder = folder_of(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    long pid = 0;
+    const auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc() || end == rest.data() || *end != '_' ||
+        pid <= 0 || pid == ::getpid())
+      continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      stale.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale)
+    ::unlink((folder + "/" + name).c_str());
+}
+
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it to
 // the disk, and only then puts it in the place of `path`: a failure or a
 // kill half-way leaves the old file (or no file) as it was.
@@ -296,6 +326,7 @@ std::optional<std::string> write_safely(const std::string& path,
   const bool had_old = ::stat(path.c_str(), &old_file) == 0;
   if (had_old && replace == Replace::kNewFileOnly) return already_exists(path);
   if (had_old && S_ISDIR(old_file.st_mode)) return write_failure(path, EISDIR);
+  remove_stale_temporaries(path);
 
   // A name of our own beside the file; O_EXCL so nothing else is reused.
   std::string temporary;
