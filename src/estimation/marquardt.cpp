@@ -179,7 +179,8 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
 
     int NIT = 0;
     write_header(report, params, NFREE);
-    write_line(report, NIT, SSQ, b, NFREE);
+    // The free list's start values, not n as the evaluation bounded it.
+    write_line(report, NIT, SSQ, params.VALUE, NFREE);
 
     bool restart = false;
     for (;;) {  // one iteration

@@ -208,6 +208,35 @@ TEST(Estimate, LogLinesFollowKiter) {
   }
 }
 
+// The first log line shows the start values of the free list, even where
+// the model evaluation has raised n to its bound in the parameter vector.
+TEST(Estimate, FirstLogLineShowsTheStartValues) {
+  struct Case {
+    int line;
+    int MTYPE;
+    double n, m;
+    const char* values;  // the free values of the NIT 0 line
+  };
+  const Case kCases[] = {
+      {__LINE__, 1, 1.0, 0.3, "   .4000   .0200  1.0000"},  // bound 1.005
+      {__LINE__, 2, 2.0, 0.3, "   .4000   .0200  2.0000"},  // bound 2.005
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Problem p;
+    SetSmallCase(p);
+    p.start({0.05, 0.40, 0.02, c.n, c.m, 0.5, 1.0}, {2, 3, 4});
+    p.controls.MTYPE = c.MTYPE;
+    ASSERT_EQ(p.fit().outcome, FitOutcome::kFitted);
+    const Lines lines = p.lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3].substr(0, 7), "      0");
+    EXPECT_EQ(lines[3].substr(18), c.values);
+    // The free list keeps the value as given.
+    EXPECT_EQ(p.params.VALUE[2], c.n);
+  }
+}
+
 TEST(Estimate, MaxitPlusOneIterations) {
   struct Case {
     int line;
