@@ -2,18 +2,14 @@
 // keyboard typed from a file. Expected reports are written by hand from the
 // record layouts; the numbers of the property table were worked out apart
 // from the program (Brooks & Corey closed forms).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "kola_process.h"
 #include "textio/testing.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,29 +24,14 @@ struct Finished {
 
 // Runs kola in the working folder with `keys` as its standard input.
 Finished run_kola(const std::string& keys) {
-  write_file_bytes("keys.txt", keys);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "keys.txt", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "screen.txt",
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "errors.txt",
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string exe = KOLA_EXE;
-  char* argv[] = {exe.data(), nullptr};
-  pid_t pid = -1;
+  kola_test::ProcessOptions options;
+  options.folder = std::filesystem::current_path();
+  options.input = keys;
+  const kola_test::ProcessResult run = kola_test::run_kola(options);
   Finished result;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.screen = file_bytes("screen.txt");
-  result.errors = file_bytes("errors.txt");
-  std::filesystem::remove("keys.txt");
-  std::filesystem::remove("screen.txt");
-  std::filesystem::remove("errors.txt");
+  result.exit_code = run.signal == 0 ? run.exit_code : -1;
+  result.screen = run.out;
+  result.errors = run.err;
   return result;
 }
 
