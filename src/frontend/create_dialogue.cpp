@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/control_file.h"
 #include "frontend/keyboard.h"
@@ -179,6 +181,42 @@ std::string take_name(textio::Console& console) {
   return read_text(console, 5, 5);
 }
 
+// The keyboard lines one free-form read takes, kept so that the read can be
+// decoded a second time.
+class KeptLines final : public textio::LineSource {
+ public:
+  explicit KeptLines(textio::Console& console) : console_(console) {}
+  std::optional<std::string> next_line() override {
+    std::optional<std::string> line = console_.next_line();
+    if (line) kept_.push_back(*line);
+    return line;
+  }
+  std::string_view name() const override { return console_.name(); }
+  long line_number() const override { return console_.line_number(); }
+  const std::vector<std::string>& kept() const { return kept_; }
+
+ private:
+  textio::Console& console_;
+  std::vector<std::string> kept_;
+};
+
+// The same lines again, for the second decode.
+class ReplayedLines final : public textio::LineSource {
+ public:
+  explicit ReplayedLines(const std::vector<std::string>& lines)
+      : lines_(lines) {}
+  std::optional<std::string> next_line() override {
+    if (next_ >= lines_.size()) return std::nullopt;
+    return lines_[next_++];
+  }
+  std::string_view name() const override { return "keyboard"; }
+  long line_number() const override { return static_cast<long>(next_); }
+
+ private:
+  const std::vector<std::string>& lines_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 double READREAL(textio::Console& console, double low, double high) {
@@ -210,14 +248,24 @@ double READREAL(textio::Console& console, double low, double high) {
 
 int READINT(textio::Console& console, int low, int high) {
   for (;;) {
-    // As in READREAL, the sentinel marks a read that gave no value.
+    // As in READREAL, the sentinel marks a read that gave no value. The
+    // smallest integer can be typed too: a second decode of the same lines
+    // from another start value tells the two apart.
     constexpr std::int32_t kNothing = std::numeric_limits<std::int32_t>::min();
     std::int32_t value = kNothing;
     const textio::ReadTarget target = &value;
-    const int status = textio::read_free(console, {&target, 1});
+    KeptLines keyboard(console);
+    const int status = textio::read_free(keyboard, {&target, 1});
     if (status < 0) keyboard_input_ended(kWhere);
     textio::INTMSG(console, status);
-    if (status != textio::kStatusOk || value == kNothing) continue;
+    if (status != textio::kStatusOk) continue;
+    if (value == kNothing) {
+      std::int32_t again = 0;
+      const textio::ReadTarget again_target = &again;
+      ReplayedLines replay(keyboard.kept());
+      (void)textio::read_free(replay, {&again_target, 1});
+      if (again != kNothing) continue;  // a slash or a null value
+    }
     if (high > 100000) {
       if (value < low) {
         console.write(kIntLowBound, low);

@@ -76,6 +76,9 @@ TEST(Readint, RulesAndMessages) {
       {__LINE__, 1, 6, {"/", ",", "2"}, 2, ""},
       // Too large for 32 bits: read again without a message.
       {__LINE__, 0, 1000000, {"99999999999", "7"}, 7, ""},
+      // The smallest 32-bit integer is a value like any other.
+      {__LINE__, 1, 6, {"-2147483648", "2"}, 2, kIntRange16},
+      {__LINE__, 0, 1000000, {"-2147483648", "0"}, 0, kNotNegative},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
