@@ -155,6 +155,9 @@ class UnitPlotFiles final : public models::PlotFiles {
 };
 
 // Asks where the report goes and connects the report units. Returns IOUT.
+// An output file that cannot be created goes to `errors`, and the run stops
+// before anything is written. A printer that fails has told the console
+// itself; the run goes on and the failure is told again at its end.
 int connect_report(textio::Console& console, textio::Units& units,
                    const frontend::RunSettings& s,
                    std::vector<std::string>& errors) {
@@ -164,32 +167,38 @@ int connect_report(textio::Console& console, textio::Units& units,
       frontend::keyboard_line(console, "the output destination question");
   const char answer = line.empty() ? ' ' : line[0];
   const std::string_view out = trimmed(s.OUTFILE);
-  auto keep = [&errors](std::optional<std::string> error) {
-    if (error) errors.push_back(*error);
+  auto connect_output_file = [&](int unit) {
+    if (out.empty()) return true;  // gets its file when first written
+    if (auto error = units.connect_file(unit, out)) errors.push_back(*error);
+    if (const auto& error = units.unit(unit).error()) {
+      errors.push_back(*error);
+      return false;
+    }
+    return true;
   };
   int IOUT = kReportUnit;
   switch (answer) {
     case 'P':
     case 'p':
-      keep(units.connect_printer(kReportUnit));
+      (void)units.connect_printer(kReportUnit);
       break;
     case 'B':
     case 'b':
-      keep(units.connect_printer(kReportUnit));
-      if (!out.empty()) keep(units.connect_file(kBothUnit, out));
+      // The file first, so that a file that cannot be created starts no
+      // printout.
+      if (connect_output_file(kBothUnit)) {
+        (void)units.connect_printer(kReportUnit);
+      }
       IOUT = kBothUnit;
       break;
     case 'F':
     case 'f':
     case ' ':
-      if (!out.empty()) keep(units.connect_file(kReportUnit, out));
+      (void)connect_output_file(kReportUnit);
       break;
     default:
       // Unit 7 gets its file by the rule for unconnected units.
       break;
-  }
-  for (int unit : {kReportUnit, kBothUnit}) {
-    if (units.connected(unit)) keep(units.unit(unit).error());
   }
   return IOUT;
 }

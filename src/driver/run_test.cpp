@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,11 @@ frontend::RunSettings test_settings() {
 // file PRN there.
 struct RunFixture {
   explicit RunFixture(std::vector<std::string> keys,
-                      std::vector<std::string> arguments = {})
+                      std::vector<std::string> arguments = {},
+                      std::optional<std::string> printer_command = {})
       : console(std::move(keys)),
-        units(console.console, std::move(arguments)) {}
+        units(console.console, std::move(arguments),
+              std::move(printer_command)) {}
 
   RunOutcome run(frontend::RunSettings& s) {
     return run_analysis(console.console, units, s, obs);
@@ -379,6 +382,43 @@ TEST(Run, ReportThatCannotBeWrittenIsTold) {
   EXPECT_TRUE(contains(f.console.output(), "A FILE COULD NOT BE WRITTEN"));
   EXPECT_TRUE(contains(f.console.output(), "TEST.OUT"));
   EXPECT_EQ(s, before);
+}
+
+TEST(Run, PrinterThatFailsLeavesTheRestOfTheRunGoingAndIsToldAtTheEnd) {
+  const std::string failed = "PRINTER COMMAND /nonexistent/lp FAILED";
+  for (const char* answer : {"B", "P"}) {
+    SCOPED_TRACE(answer);
+    RunFixture f({answer, ""}, {}, "/nonexistent/lp");
+    write_file_bytes("TEST.DAT", kData);
+    frontend::RunSettings s = test_settings();
+    s.MAXIT = 5;
+    s.PALL = 1;
+    EXPECT_EQ(f.run(s), RunOutcome::kCannotWrite);
+    const std::string screen = f.console.output();
+    EXPECT_TRUE(contains(screen, "A FILE COULD NOT BE WRITTEN"));
+    EXPECT_TRUE(screen.ends_with("HIT RETURN TO CONTINUE\r\n"));
+    EXPECT_TRUE(contains(screen.substr(screen.rfind(kClear)), failed));
+    // The plot files and the settings show that the run went on.
+    EXPECT_TRUE(fs::exists("RET.OUT"));
+    EXPECT_DOUBLE_EQ(s.params.value(5), 1.0 - 1.0 / 1.5);
+    if (std::string(answer) == "B") {
+      const std::string report = file_bytes("TEST.OUT");
+      EXPECT_TRUE(contains(report, "OBSERVED AND FITTED DATA"));
+      EXPECT_TRUE(report.ends_with(" \f\r\n"));
+    } else {
+      EXPECT_FALSE(fs::exists("TEST.OUT"));
+    }
+  }
+}
+
+TEST(Run, ReportFileThatCannotBeCreatedStartsNoPrintout) {
+  RunFixture f({"B", ""});
+  write_file_bytes("TEST.DAT", kData);
+  fs::create_directory("TEST.OUT");
+  frontend::RunSettings s = test_settings();
+  EXPECT_EQ(f.run(s), RunOutcome::kCannotWrite);
+  EXPECT_TRUE(contains(f.console.output(), "TEST.OUT"));
+  EXPECT_FALSE(fs::exists("PRN"));
 }
 
 TEST(Run, PlotFileThatCannotBeWrittenIsTold) {
