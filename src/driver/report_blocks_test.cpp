@@ -115,6 +115,19 @@ TEST(HeaderBox, ModelAndAnalysisLines) {
         " *",
         "     *     FIT ON LOG-TRANSFORMED K/D DATA                            "
         " *"}},
+      // A negative MAXIT is not 0: the analysis lines are written.
+      {__LINE__,
+       3,
+       2,
+       0,
+       -1,
+       1,
+       {"     *     MUALEM-BASED RESTRICTION, M=1-1/N                          "
+        " *",
+        "     *     SIMULTANEOUS FIT OF RETENTION AND CONDUCTIVITY DATA        "
+        " *",
+        "     *     FIT ON LOG-TRANSFORMED K/D DATA                            "
+        " *"}},
       // No analysis lines without iterations, a forward problem included.
       {__LINE__,
        6,

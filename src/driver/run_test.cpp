@@ -191,6 +191,36 @@ TEST(Run, CollidingNames) {
   }
 }
 
+TEST(Run, ChecksBeforeTheDestinationQuestionRunInTheirOrder) {
+  struct Case {
+    int line;
+    bool marked_missing, colliding;
+    const char* data;  // null: the file is not there
+    const char* told;
+  };
+  const Case kCases[] = {
+      {__LINE__, true, true, kData, "CANNOT FIND INPUT FILE."},
+      {__LINE__, false, true, nullptr, "FILE NAME RET.OUT IS GIVEN TO TWO"},
+      {__LINE__, false, true, "T\r\n1 x 1\r\n",
+       "FILE NAME RET.OUT IS GIVEN TO TWO"},
+      {__LINE__, false, false, nullptr, "CANNOT FIND INPUT FILE."},
+      {__LINE__, false, false, "T\r\n1 x 1\r\n", "CANNOT READ THE OBSERVED"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    RunFixture f({"", "F"});
+    if (c.data != nullptr) write_file_bytes("TEST.DAT", c.data);
+    frontend::RunSettings s = test_settings();
+    if (c.marked_missing) s.INFILE = padded("*MISSING*", 12);
+    if (c.colliding) s.CONFILE = s.RETFILE;
+    (void)f.run(s);
+    const std::string screen = f.console.output();
+    EXPECT_TRUE(contains(screen, c.told)) << screen;
+    EXPECT_EQ(count(screen, kClear), 1u);  // one message, no question
+    EXPECT_FALSE(contains(screen, "SEND OUTPUT"));
+  }
+}
+
 TEST(Run, DestinationQuestionAndTheReportFile) {
   RunFixture f({"f"});
   write_file_bytes("TEST.DAT", kData);
@@ -370,6 +400,22 @@ TEST(Run, SettingsAdjustedForTheAnalysisStayAdjusted) {
     EXPECT_DOUBLE_EQ(s.params.value(5), c.want_m);
     EXPECT_EQ(s.params.INDEX, c.want_flags);
   }
+}
+
+TEST(Run, EmptyDataFileTurnsMfitOneIntoTwoBeforeTheFitFlagsAreCleared) {
+  RunFixture f({""});
+  write_file_bytes("TEST.DAT", "SYNTHETIC\r\n");
+  frontend::RunSettings s = test_settings();
+  s.MFIT = 1;
+  s.METHOD = 1;
+  s.MAXIT = 10;
+  EXPECT_EQ(f.run(s), RunOutcome::kFinished);
+  EXPECT_EQ(s.MFIT, 2);
+  // Alpha cleared as for K/D data against water content; l and Ks kept.
+  EXPECT_EQ(s.params.INDEX, (std::array<int, 7>{1, 1, 0, 1, 0, 1, 1}));
+  const std::string report = file_bytes("TEST.OUT");
+  EXPECT_TRUE(contains(report, "      3      ALPHA           .0200         0"));
+  EXPECT_TRUE(contains(report, "      7      KS            10.0000         0"));
 }
 
 TEST(Run, ReportThatCannotBeWrittenIsTold) {
