@@ -40,6 +40,8 @@ constexpr textio::Layout kMore{
     "(Y/N): ',\\)"};
 constexpr textio::Layout kTooLong{
     "(1X,'COMMAND LINE LONGER THAN 128 CHARACTERS, NOT RUN')"};
+constexpr textio::Layout kHoldsNul{
+    "(1X,'COMMAND LINE HOLDS A NUL CHARACTER, NOT RUN')"};
 
 constexpr std::string_view kPrompt = "      ENTER A COMMAND:  \r\n";
 
@@ -125,6 +127,11 @@ void command_pause(textio::Console& console, CommandInterpreter& interpreter) {
   if (line.size() > kMaxCommandLine) {
     // Cut at 128 it would be another command; it is not run at all.
     console.write(kTooLong);
+    return;
+  }
+  if (line.size() >= 2 && line.find('\0') != std::string::npos) {
+    // The interpreter would get the line only up to the NUL.
+    console.write(kHoldsNul);
     return;
   }
   if (line.size() >= 2) interpreter.run(line);

@@ -27,7 +27,8 @@ class SystemInterpreter final : public CommandInterpreter {
 // Writes the prompt on a line of its own, reads one command line and hands
 // it, without trailing blanks and tabs, to the interpreter when it is two
 // characters or longer. A line longer than kMaxCommandLine is not run; the
-// user is told. Afterwards the output line counts as open.
+// user is told; so is one holding a NUL character, which would reach the
+// interpreter cut. Afterwards the output line counts as open.
 void command_pause(textio::Console& console, CommandInterpreter& interpreter);
 
 // The screen with the four file names, one command, the pause, and the

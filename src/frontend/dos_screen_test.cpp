@@ -124,6 +124,11 @@ TEST(CommandPause, WhatIsRun) {
       {__LINE__, long128 + "   ", long128, ""},
       {__LINE__, long129, std::nullopt, too_long},
       {__LINE__, long129 + std::string(300, 'c'), std::nullopt, too_long},
+      // The interpreter would see the line only up to the NUL: another
+      // command than the one typed.
+      {__LINE__, std::string("ls x\0; rm f", 12), std::nullopt,
+       "COMMAND LINE HOLDS A NUL CHARACTER, NOT RUN"},
+      {__LINE__, std::string(1, '\0'), std::nullopt, ""},  // one character
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
