@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <streambuf>
+#include <string>
 
 namespace textio {
 
@@ -40,13 +42,32 @@ void StdioTerminal::write(std::string_view bytes) {
 }
 
 std::optional<std::string> StdioTerminal::read_line() {
-  std::string line;
-  if (!std::getline(std::cin, line)) {
-    // A last line without its line end still counts.
-    if (line.empty()) return std::nullopt;
+  using Traits = std::char_traits<char>;
+  std::streambuf* in = std::cin.rdbuf();
+  // The LF of a CR LF pair is looked at only now, when a line is wanted
+  // anyway: a keyboard that ended its line with CR alone is never waited for.
+  if (after_cr_) {
+    after_cr_ = false;
+    if (Traits::eq_int_type(in->sgetc(), Traits::to_int_type('\n'))) {
+      in->sbumpc();
+    }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  std::string line;
+  for (;;) {
+    const Traits::int_type c = in->sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      // A last line without its line end still counts.
+      if (line.empty()) return std::nullopt;
+      return line;
+    }
+    const char ch = Traits::to_char_type(c);
+    if (ch == '\n') return line;
+    if (ch == '\r') {
+      after_cr_ = true;
+      return line;
+    }
+    line.push_back(ch);
+  }
 }
 
 }  // namespace textio

@@ -25,12 +25,13 @@ class StdioTerminal final : public Terminal {
   // Written through and flushed at once, so a prompt is on the screen before
   // the keyboard is read.
   void write(std::string_view bytes) override;
-  // One line of standard input without its line end (LF, or CR LF);
+  // One line of standard input without its line end (LF, CR, or CR LF);
   // nullopt at the end of input.
   std::optional<std::string> read_line() override;
 
  private:
   bool home_after_clear_;
+  bool after_cr_ = false;  // the last line ended at CR: a LF next is its pair
 };
 
 }  // namespace textio

@@ -25,10 +25,24 @@ namespace {
 }
 
 TEST(StdioTerminal, ReadsLinesWithoutTheirEnds) {
-  ScratchFolder scratch;
-  write_file_bytes("KEYS.TXT", "2\r\n\nF\r\n  last without end");
-  EXPECT_EXIT(read_stdin_lines(), ::testing::ExitedWithCode(0),
-              "^\\[2\\]\\[\\]\\[F\\]\\[  last without end\\]\n$");
+  struct Case {
+    int line;
+    std::string keys;
+    const char* seen;  // a regular expression
+  };
+  const Case kCases[] = {
+      {__LINE__, "2\r\n\nF\r\n  last without end",
+       "^\\[2\\]\\[\\]\\[F\\]\\[  last without end\\]\n$"},
+      // A carriage return alone ends a line too; CR LF is one line end.
+      {__LINE__, "1\r2\r\r\n3\n\r4\r",
+       "^\\[1\\]\\[2\\]\\[\\]\\[3\\]\\[\\]\\[4\\]\n$"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    ScratchFolder scratch;
+    write_file_bytes("KEYS.TXT", c.keys);
+    EXPECT_EXIT(read_stdin_lines(), ::testing::ExitedWithCode(0), c.seen);
+  }
 }
 
 TEST(StdioTerminal, HomesTheCursorAfterEachClearScreen) {
