@@ -152,6 +152,14 @@ TEST(ReadObservations, TakesTenThousandRecordsAndTellsOfMore) {
 
   obs = read_text(file(10000) + "\r\n\r\n", &r);  // blank lines are no records
   EXPECT_FALSE(r.records_beyond);
+
+  // The separator is one of the records read.
+  std::string separated = file(5000) + "-1 0 0\r\n";
+  for (int i = 1; i <= 5000; ++i) separated += std::to_string(i) + " 1 1\r\n";
+  obs = read_text(separated, &r);
+  EXPECT_EQ(obs.NOBS, 9999);
+  EXPECT_EQ(obs.NRET, 5000);
+  EXPECT_TRUE(r.records_beyond);
 }
 
 TEST(InitialValues, ShowsFlagsOnlyWithObservations) {
