@@ -52,8 +52,11 @@ bool file_exists(std::string_view name) {
   const std::size_t end = name.find_last_not_of(' ');
   if (end == std::string_view::npos) return false;
   name = name.substr(0, end + 1);
+  // The system sees a name only up to a NUL; a run opens that file, so that
+  // is the file tested.
+  name = name.substr(0, name.find('\0'));
+  if (name.empty()) return false;
   if (is_device_name(name)) return true;
-  if (name.find('\0') != std::string_view::npos) return false;
   const std::string path(name);
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;

@@ -9,8 +9,8 @@
 
 namespace frontend {
 
-// Whether a file of that name (trailing blanks removed) exists in the
-// working folder. A blank name does not; device names (PRN, CON, NUL, AUX,
+// Whether a file of that name (trailing blanks removed, and only up to a
+// NUL, as the system opens it) exists in the working folder. A blank name does not; device names (PRN, CON, NUL, AUX,
 // COM1-COM9, LPT1-LPT9, any case) do.
 bool file_exists(std::string_view name);
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "frontend/dialogue_testing.h"
 #include "textio/testing.h"
@@ -27,9 +28,10 @@ TEST(FileExists, NamesDevicesAndBlanks) {
   std::filesystem::create_directory("SUB");
   struct Case {
     int line;
-    const char* name;
+    std::string_view name;
     bool want;
   };
+  using std::string_view_literals::operator""sv;
   const Case kCases[] = {
       {__LINE__, "DATA.TXT", true},
       {__LINE__, "DATA.TXT    ", true},  // trailing blanks do not count
@@ -52,6 +54,11 @@ TEST(FileExists, NamesDevicesAndBlanks) {
       {__LINE__, "COM10", false},
       {__LINE__, "LPT", false},
       {__LINE__, "PRN.TXT", false},
+      // A name is opened only up to a NUL: the test looks at that file.
+      {__LINE__, "DATA.TXT\0junk"sv, true},
+      {__LINE__, "DATA.TXT\0junk   "sv, true},
+      {__LINE__, "prn\0"sv, true},
+      {__LINE__, "\0DATA.TXT"sv, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
