@@ -326,6 +326,11 @@ std::optional<std::string> write_safely(const std::string& path,
   const bool had_old = ::stat(path.c_str(), &old_file) == 0;
   if (had_old && replace == Replace::kNewFileOnly) return already_exists(path);
   if (had_old && S_ISDIR(old_file.st_mode)) return write_failure(path, EISDIR);
+  // A file the user may not write stays as it is, although the folder
+  // would let a new file take its place.
+  if (had_old && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
+    return write_failure(path, errno);
+  }
   remove_stale_temporaries(path);
 
   // A name of our own beside the file; O_EXCL so nothing else is reused.

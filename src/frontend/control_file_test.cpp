@@ -414,6 +414,18 @@ TEST_F(ControlFileTest, WriteIntoAReadOnlyFolderFails) {
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"KOLA.CTL"});
 }
 
+TEST_F(ControlFileTest, ReadOnlyControlFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only files";
+  RunSettings s = listing_example();
+  ASSERT_EQ(WRITECTL(s), std::nullopt);
+  const std::string old = file_bytes("KOLA.CTL");
+  ASSERT_EQ(::chmod("KOLA.CTL", 0444), 0);
+  s.MAXIT = 99;
+  EXPECT_THAT(WRITECTL(s), ::testing::Optional(HasSubstr("KOLA.CTL")));
+  EXPECT_EQ(file_bytes("KOLA.CTL"), old);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"KOLA.CTL"});
+}
+
 TEST_F(ControlFileTest, CreationWritesWhatWritectlWrites) {
   RunSettings s = listing_example();
   ASSERT_EQ(create_control_file(s), std::nullopt);
