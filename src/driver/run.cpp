@@ -49,6 +49,21 @@ std::string_view trimmed(const std::string& name) {
   return textio::trim_file_name(name);
 }
 
+// A data line as it may be shown on the console: a control character would
+// act on the terminal, so it shows as '?' (a tab as a blank).
+std::string shown_on_console(std::string_view line) {
+  std::string shown(line);
+  for (char& c : shown) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      c = ' ';
+    } else if (code < 0x20 || code == 0x7f) {
+      c = '?';
+    }
+  }
+  return shown;
+}
+
 void pause_with(textio::Console& console, const textio::Layout& layout) {
   textio::CLEARSCREEN(console);
   console.write(layout);
@@ -246,7 +261,7 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
       textio::CLEARSCREEN(console);
       console.write(kUnreadable, trimmed(s.INFILE),
                     static_cast<int>(std::min<long>(read.line, 9999999)),
-                    read.text, kNotNumbers);
+                    shown_on_console(read.text), kNotNumbers);
       textio::HITRETURN(console);
       return RunOutcome::kUnreadable;
     }

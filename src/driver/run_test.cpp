@@ -149,6 +149,19 @@ TEST(Run, MalformedRecordIsToldAndNothingIsWritten) {
   EXPECT_EQ(f.files(), std::vector<std::string>{"TEST.DAT"});
 }
 
+TEST(Run, MalformedRecordIsEchoedWithoutItsControlCharacters) {
+  // A binary file must not drive the terminal: controls show as '?', a tab
+  // as a blank.
+  RunFixture f({""});
+  write_file_bytes("TEST.DAT", std::string("T\r\n1\t.3 \x1b[2J\x07") +
+                                   std::string(1, '\0') + "\x7f\r\n");
+  frontend::RunSettings s = test_settings();
+  EXPECT_EQ(f.run(s), RunOutcome::kUnreadable);
+  EXPECT_TRUE(contains(f.console.output(),
+                       "             LINE      2: 1 .3 ?[2J???\r\n"));
+  EXPECT_EQ(count(f.console.output(), kClear), 1u);
+}
+
 TEST(Run, CollidingNames) {
   struct Case {
     int line;
