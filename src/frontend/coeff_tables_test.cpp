@@ -14,6 +14,7 @@
 namespace frontend {
 namespace {
 
+using frontend::testing::EchoingTerminal;
 using frontend::testing::kClear;
 using frontend::testing::lines;
 
@@ -104,24 +105,6 @@ const std::string kAskValue = "\r\n" + S(kNewValue);
 const std::string kAskValueAfterOpen = "\r\n" + S(kNewValue);
 // After a message on a line of its own: an empty line, then the prompt.
 const std::string kAskValueAfterLine = "\r\n\r\n" + S(kNewValue);
-
-// A terminal that echoes each typed line with its line end, as a real
-// terminal shows it, so the screen can be compared with a screen example.
-class EchoingTerminal final : public textio::Terminal {
- public:
-  explicit EchoingTerminal(std::vector<std::string> lines)
-      : keyboard_(std::move(lines)) {}
-  void write(std::string_view bytes) override { keyboard_.write(bytes); }
-  std::optional<std::string> read_line() override {
-    std::optional<std::string> line = keyboard_.read_line();
-    if (line) keyboard_.write(*line + "\r\n");
-    return line;
-  }
-  const std::string& output() const { return keyboard_.output(); }
-
- private:
-  textio::ScriptedTerminal keyboard_;
-};
 
 TEST(EditValues, ScreenAsInTheExample) {
   EchoingTerminal terminal({"1", "1.5", ".065"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,56 @@ TEST(Askcoeffs, NRuleFollowsTheModel) {
     EXPECT_NE(screen.output().find(n_prompt + c.between + m_prompt),
               std::string::npos)
         << screen.output();
+  }
+}
+
+// The screen example of the dialogue: the model question answered with 7,
+// x and 3, then each other rule's message with the answer typed after it.
+// The example gathers them from several questions, so the messages after
+// the third line are looked for each as a screen line of its own.
+TEST(CreationDialogue, ScreenExample) {
+  testing::ScratchFolder folder;
+  const Script typed = {
+      // ASKFILES, the model question as in the example
+      "SOIL1.DAT", "SOIL1.OUT", "RETPLT.OUT", "CONPLT.OUT", "SYNTHETIC", "7",
+      "x", "3",
+      // ASKOPTIONS: KITER -5, then -1
+      "2", "0", "1", "1", "-5", "-1", "5",
+      // ASKCOEFFS: a water content 5, then 2; Alpha -5, then -1; n 1.0,
+      // then 1.5; the weight abc, then 1.5; the points 1, then 2000
+      "50", "WCR", "WCS", "ALPHA", "N", "M", "L", "CONDS", "5", "2", ".065",
+      ".41", "-5", "-1", ".075", "1.0", "1.5", ".47", ".5", "106.1", "1", "1",
+      "1", "1", "0", "0", "0", "abc", "1.5", "1", "2000", "50"};
+  testing::EchoingTerminal terminal(typed);
+  textio::Console console(terminal);
+  RunSettings settings;
+  EXPECT_EQ(CREATECTL(console, settings), std::nullopt);
+  EXPECT_EQ(terminal.remaining(), 0u);
+
+  std::vector<std::string> screen;
+  const std::string& out = terminal.output();
+  for (std::size_t at = 0; at <= out.size();) {
+    const std::size_t end = std::min(out.find(kCr, at), out.size());
+    screen.push_back(out.substr(at, end - at));
+    at = end + kCr.size();
+  }
+  const std::vector<std::string> first_three = {
+      "      INPUT YOUR CHOICE (1 - 6)                        :7",
+      "        Input should be between  1 and   6: x",
+      "        You entered a real or a character. Please enter an integer: 3"};
+  EXPECT_NE(std::search(screen.begin(), screen.end(), first_three.begin(),
+                        first_three.end()),
+            screen.end())
+      << out;
+  for (const char* line :
+       {"        Input should be between  .00 and  1.00: 2",
+        "        Input should be a positive real number: -1",
+        "        Input should be equal to or greater then     0: -1",
+        "        Input should be between  3 and 1000: 2000",
+        "        For the chosen model, n must be greater than 1.01.5",
+        "        You entered a character. Please enter a real: 1.5"}) {
+    EXPECT_NE(std::find(screen.begin(), screen.end(), line), screen.end())
+        << line;
   }
 }
 

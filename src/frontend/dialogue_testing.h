@@ -11,6 +11,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "textio/testing.h"
 
 namespace frontend::testing {
 
@@ -135,6 +137,25 @@ inline std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A terminal that echoes each typed line with its line end, as a real
+// terminal shows it, so the screen can be compared with a screen example.
+class EchoingTerminal final : public textio::Terminal {
+ public:
+  explicit EchoingTerminal(std::vector<std::string> lines)
+      : keyboard_(std::move(lines)) {}
+  void write(std::string_view bytes) override { keyboard_.write(bytes); }
+  std::optional<std::string> read_line() override {
+    std::optional<std::string> line = keyboard_.read_line();
+    if (line) keyboard_.write(*line + "\r\n");
+    return line;
+  }
+  const std::string& output() const { return keyboard_.output(); }
+  std::size_t remaining() const { return keyboard_.remaining(); }
+
+ private:
+  textio::ScriptedTerminal keyboard_;
+};
 
 // Records the command lines it is given instead of running them.
 class RecordingInterpreter final : public CommandInterpreter {
