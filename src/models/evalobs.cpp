@@ -9,6 +9,8 @@ namespace models {
 
 namespace {
 
+// Not the driver's 1.05 and 2.05 for the initial values: the two bounds
+// differ on purpose.
 constexpr double kNMinMualem = 1.005;   // MTYPE 1, 3
 constexpr double kNMinBurdine = 2.005;  // MTYPE 2, 4
 constexpr double kSeDry = 1e-10;
