@@ -73,6 +73,8 @@ constexpr std::string_view kOutsideFileRange =
     "        Input should be between -999.99999 and 9999.99999.";
 constexpr std::string_view kStoredAsZero =
     "        Input should be 0 or at least .000005 in size.";
+constexpr std::string_view kHoldsReturn =
+    "        Input should not hold a carriage return.";
 
 constexpr int kColumns = models::kCoefficients;
 
@@ -194,11 +196,18 @@ void EDITNAMES(textio::Console& console, models::ParameterSet& params) {
       console.write(kNameColumnRange);
       continue;  // the screen is drawn again
     }
-    console.write(kNewName);
-    const std::string name =
-        decode_text(kNameAnswer, keyboard_line(console, kWhere), 5);
-    if (!is_blank(name)) params.name(k) = name;
-    return;
+    for (;;) {
+      console.write(kNewName);
+      const std::string name =
+          decode_text(kNameAnswer, keyboard_line(console, kWhere), 5);
+      // The names share one line of KOLA.CTL.
+      if (holds_carriage_return(name)) {
+        write_text(console, kHoldsReturn);
+        continue;
+      }
+      if (!is_blank(name)) params.name(k) = name;
+      return;
+    }
   }
 }
 

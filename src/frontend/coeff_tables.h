@@ -12,7 +12,8 @@
 namespace frontend {
 
 // Changes at most one of NAME 8-14 (the first five characters typed). A
-// blank name, column 0 or an empty line changes nothing.
+// blank name, column 0 or an empty line changes nothing; a name holding a
+// carriage return is asked for again.
 void EDITNAMES(textio::Console& console, models::ParameterSet& params);
 
 // Changes at most one of VALUE 8-14. The value is stored as soon as it

@@ -230,6 +230,15 @@ TEST(EditNames, ChangesOneName) {
                 [](models::ParameterSet& p) { p.name(7) = "KSATU"; }},
                {__LINE__, {"1", ""}, ask, nullptr},
                {__LINE__, {"1", "     "}, ask, nullptr},
+               // KOLA.CTL holds the names on one line: a carriage return
+               // is refused and the name asked for again.
+               {__LINE__,
+                {"2", "W\rS", "WS"},
+                ask + "        Input should not hold a carriage return." +
+                    "\r\n\r\n      ENTER NEW NAME: ",
+                [](models::ParameterSet& p) { p.name(2) = "WS   "; }},
+               {__LINE__, {"2", "WCSAT\r"}, ask,  // past the five kept
+                [](models::ParameterSet& p) { p.name(2) = "WCSAT"; }},
            });
 }
 

@@ -42,6 +42,8 @@ constexpr textio::Layout kRealTooSmall{
     "(T10,'Input should be 0 or at least .00001: ',\\)"};
 constexpr textio::Layout kIntTooLarge{
     "(T10,'Input should be at most 9999: ',\\)"};
+constexpr textio::Layout kHoldsReturn{
+    "(T10,'Input should not hold a carriage return: ',\\)"};
 
 // ASKFILES
 constexpr textio::Layout kAskInfile{
@@ -149,13 +151,20 @@ void begin_screen(textio::Console& console) {
 }
 
 // A text read through (Aw) into a text of `length` characters: the first w
-// characters of the line, the rest blanks.
+// characters of the line, the rest blanks. KOLA.CTL holds each text on a
+// line of its own, so one with a carriage return is typed again.
 std::string read_text(textio::Console& console, std::size_t w,
                       std::size_t length) {
-  std::string text = keyboard_line(console, kWhere);
-  if (text.size() > w) text.resize(w);
-  text.resize(length, ' ');
-  return text;
+  for (;;) {
+    std::string text = keyboard_line(console, kWhere);
+    if (text.size() > w) text.resize(w);
+    if (holds_carriage_return(text)) {
+      console.write(kHoldsReturn);
+      continue;
+    }
+    text.resize(length, ' ');
+    return text;
+  }
 }
 
 // A bound of READINT's range message: right-justified in three columns, or

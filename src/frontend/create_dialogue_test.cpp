@@ -16,6 +16,7 @@ namespace {
 
 using testing::kClear;
 using testing::kCrLf;
+using testing::pad;
 using testing::row;
 using Script = std::vector<std::string>;
 
@@ -395,6 +396,31 @@ TEST(Askfiles, TextsAreCutAndPadded) {
   EXPECT_EQ(settings.OUTFILE, std::string(12, ' '));
   EXPECT_EQ(settings.RETFILE, "R           ");
   EXPECT_EQ(settings.TITLE, std::string(55, 'T') + std::string(5, ' '));
+}
+
+// KOLA.CTL holds one text per line: a text with a carriage return in the
+// part kept is refused, and the answer is typed again after the message.
+TEST(Askfiles, CarriageReturnIsRefused) {
+  const std::string kNoReturn =
+      "        Input should not hold a carriage return: ";
+  textio::ScriptedConsole screen({"D\rX", "D.DAT", "O", "R", "C",
+                                  "A TITLE\r", "TITLE", "1"});
+  RunSettings settings;
+  ASKFILES(screen.console, settings);
+  EXPECT_EQ(settings.INFILE, "D.DAT       ");
+  EXPECT_EQ(settings.TITLE, pad("TITLE", 60));
+  EXPECT_EQ(screen.terminal.remaining(), 0u);
+  const std::string& out = screen.output();
+  EXPECT_NE(out.find(row({{8, "INPUT OBSERVED DATA FILE NAME"}, {57, ":"}}) +
+                     kNoReturn +
+                     row({{8, "GIVE OUTPUT FILE NAME"}, {57, ":"}})),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(row({{8, "INPUT TITLE OF CASE "}, {57, ":"}}) + kCr +
+                     kNoReturn +
+                     row({{8, "TYPE OF RETENTION/CONDUCTIVITY MODEL:"}})),
+            std::string::npos)
+      << out;
 }
 
 TEST(CreationDialogue, EndOfInputAtEachKindOfQuestion) {

@@ -18,4 +18,8 @@ std::string keyboard_line(textio::Console& console, std::string_view where) {
   return std::move(*line);
 }
 
+bool holds_carriage_return(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 }  // namespace frontend

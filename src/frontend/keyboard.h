@@ -17,6 +17,10 @@ namespace frontend {
 // One keyboard line, without its line end; end of input throws as above.
 std::string keyboard_line(textio::Console& console, std::string_view where);
 
+// Whether a typed text holds a carriage return, which KOLA.CTL, one text
+// per line, cannot hold.
+bool holds_carriage_return(std::string_view text);
+
 }  // namespace frontend
 
 #endif  // KOLA_FRONTEND_KEYBOARD_H_

@@ -110,6 +110,9 @@ constexpr textio::Layout kKiterLimit{
     "(6X,'  Value must be an integer from 1 to 9999')"};
 constexpr textio::Layout kMaxitLimit{
     "(6X,'  Value must be an integer from 0 to 9999')"};
+// KOLA.CTL holds each text on a line of its own.
+constexpr textio::Layout kHoldsReturn{
+    "(6X,'  Value must not hold a carriage return')"};
 
 constexpr std::string_view kWeightNotNegative =
     "        Input should be a positive number.";
@@ -194,14 +197,19 @@ void change_setting(textio::Console& console, RunSettings& settings, int item) {
     console.write(item == 5 ? kNewTitlePrompt : kNewValuePrompt);
     const std::string answer = read_text(console, kAnswer, 60);
     if (is_blank(answer)) return;
-    if (item <= 4) {
+    if (item <= 5) {
+      const std::string text = item == 5 ? answer : answer.substr(0, 12);
+      if (holds_carriage_return(text)) {
+        console.write(kHoldsReturn);
+        continue;
+      }
+      if (item == 5) {
+        settings.TITLE = text;
+        return;
+      }
       std::string& name = file_name(settings, item);
-      name = answer.substr(0, 12);
+      name = text;
       if (item == 1) CHECKFILE(console, name, 1);
-      return;
-    }
-    if (item == 5) {
-      settings.TITLE = answer;
       return;
     }
     std::int32_t value = 0;

@@ -330,6 +330,25 @@ TEST_F(ListingTest, ChangesTextItems) {
        S(kNewTitle),
        [](RunSettings& s) { s.TITLE = std::string(59, '-') + "+"; }},
       {__LINE__, {"5", ""}, 5, S(kNewTitle), nullptr},
+      // KOLA.CTL holds one text per line: a carriage return is refused.
+      {__LINE__,
+       {"5", "Loam\rclay", "Loam"},
+       5,
+       S(kNewTitle) + Blanks(7) + "Value must not hold a carriage return\r\n" +
+           S(kNewTitle),
+       [](RunSettings& s) { s.TITLE = pad("Loam", 60); }},
+      {__LINE__,
+       {"2", "A\rB", ""},
+       2,
+       S(kNewValue) + Blanks(7) + "Value must not hold a carriage return\r\n" +
+           S(kNewValue),
+       nullptr},
+      // Past the twelve characters kept it does not matter.
+      {__LINE__,
+       {"2", "RESULT.DAT  \r"},
+       2,
+       S(kNewValue),
+       [](RunSettings& s) { s.OUTFILE = pad("RESULT.DAT", 12); }},
   });
 }
 
