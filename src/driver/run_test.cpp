@@ -431,6 +431,32 @@ TEST(Run, EmptyDataFileTurnsMfitOneIntoTwoBeforeTheFitFlagsAreCleared) {
   EXPECT_TRUE(contains(report, "      7      KS            10.0000         0"));
 }
 
+TEST(Run, RetentionOnlyFitLeavesTheConductivityRecordsOut) {
+  RunFixture f({""});
+  write_file_bytes("TEST.DAT",
+                   "SYNTHETIC\r\n10 .41 1\r\n50 .36 1\r\n100 .31 1\r\n"
+                   "1000 .18 1\r\n10000 .09 1\r\n-1 0 0\r\n10 1 1\r\n"
+                   "100 .01 1\r\n");
+  frontend::RunSettings s = test_settings();
+  s.MFIT = 1;
+  s.MAXIT = 20;
+  s.params.flag(1) = 0;
+  EXPECT_EQ(f.run(s), RunOutcome::kFinished);
+  const std::string report = file_bytes("TEST.OUT");
+  // The SSQ the fit ends with is the retention sum: no K/D term in it.
+  const std::size_t log_end = report.find("\r\n\r\n\r\n     CORRELATION");
+  ASSERT_NE(log_end, std::string::npos);
+  const std::size_t last = report.rfind("\r\n", log_end - 1) + 2;
+  const std::string final_ssq = report.substr(last + 7, 11);
+  const std::size_t sums = report.find("     RETENTION DATA");
+  ASSERT_NE(sums, std::string::npos);
+  EXPECT_EQ(report.substr(sums + 31, 12), " " + final_ssq) << final_ssq;
+  EXPECT_EQ(report.substr(report.find("COND/DIFF DATA"), 38),
+            "COND/DIFF DATA      .00000      .00000");
+  EXPECT_FALSE(contains(report, "K-OBS"));
+  EXPECT_EQ(f.obs.NOBS, 5);
+}
+
 TEST(Run, ReportThatCannotBeWrittenIsTold) {
   RunFixture f({"", ""});
   write_file_bytes("TEST.DAT", kData);
