@@ -3,10 +3,7 @@
 #ifndef KOLA_FRONTEND_DIALOGUE_TESTING_H_
 #define KOLA_FRONTEND_DIALOGUE_TESTING_H_
 
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "textio/testing.h"
 #include "textio/testing.h"
 
 namespace frontend::testing {
@@ -99,34 +97,8 @@ inline std::string hit_return_after_continued_line() {
          std::string(kCrLf);
 }
 
-// The working folder of a test: a new empty folder, left and removed at the
-// end.
-class ScratchFolder {
- public:
-  ScratchFolder() : old_(std::filesystem::current_path()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kola-frontend-XXXXXX")
-            .string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::filesystem::filesystem_error(
-          "mkdtemp", std::error_code(errno, std::generic_category()));
-    }
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(old_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path path_;
-};
+// A scratch working folder for the duration of a test.
+using textio::ScratchFolder;
 
 inline void write_file(const std::string& name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary);
