@@ -78,6 +78,11 @@ FileWriter::FileWriter(std::string_view name, Mode mode)
     error_ = "cannot create a file without a name";
     return;
   }
+  // The system would open the name only up to the NUL: another file.
+  if (name_.find('\0') != std::string::npos) {
+    error_ = "cannot create a file whose name holds a NUL character";
+    return;
+  }
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                     (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
   do {
@@ -135,6 +140,11 @@ void FileSink::put(const Rendered& records) {
 std::optional<FileLines> FileLines::open(std::string_view name,
                                          std::string* error) {
   std::string file(trim_file_name(name));
+  if (file.find('\0') != std::string::npos) {
+    if (error != nullptr)
+      *error = "cannot open a file whose name holds a NUL character";
+    return std::nullopt;
+  }
   int fd = -1;
   do {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);

@@ -93,6 +93,21 @@ TEST_F(FilesTest, SinkFailuresAreKeptAndNamed) {
   }
 }
 
+TEST_F(FilesTest, NameHoldingANulIsRefusedNotCut) {
+  write_file_bytes("A", "KEEP\r\n");
+  const std::string name("A\0B", 3);
+  FileSink sink(name);
+  sink.put({{" A RECORD"}});
+  const std::optional<std::string> error = sink.close();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_THAT(*error, HasSubstr("NUL"));
+  EXPECT_EQ(file_bytes("A"), "KEEP\r\n");  // not the file before the NUL
+
+  std::string why;
+  EXPECT_FALSE(FileLines::open(name, &why).has_value());
+  EXPECT_THAT(why, HasSubstr("NUL"));
+}
+
 TEST_F(FilesTest, SinkKeepsTheFirstError) {
   FileSink sink("/dev/full");
   sink.put({{std::string(20000, 'x')}});  // more than a buffer: written now
