@@ -35,11 +35,6 @@ struct Node {
   std::uint16_t pos = 0;
   std::uint16_t len = 0;
   std::int16_t partner = -1;
-
-  constexpr bool is_data() const {
-    return kind == Kind::kInteger || kind == Kind::kReal ||
-           kind == Kind::kExponent || kind == Kind::kText;
-  }
 };
 
 // A parsed layout. It keeps its own copy of the string, so a layout built at

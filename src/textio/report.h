@@ -30,9 +30,6 @@ class Report {
     primary_.put(render(layout, args...));
   }
 
-  RecordSink& primary() { return primary_; }
-  RecordSink* also() { return also_; }
-
  private:
   RecordSink& primary_;
   RecordSink* also_;
