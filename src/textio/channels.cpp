@@ -15,36 +15,21 @@ void CarriageControl::put(const Rendered& records, std::string& out) {
       out += record;
     } else {
       const char control = record.empty() ? ' ' : record.front();
-      if (open_) {
-        switch (control) {
-          case '0':
-            out += kLineEnd;
-            out += kLineEnd;
-            break;
-          case '1':
-            out += kLineEnd;
-            out += '\f';
-            break;
-          case '+':
-            out += '\r';
-            break;
-          default:
-            out += kLineEnd;
-        }
-      } else {
-        switch (control) {
-          case '0':
-            out += kLineEnd;
-            break;
-          case '1':
-            out += '\f';
-            break;
-          case '+':
-            out += '\r';
-            break;
-          default:
-            break;
-        }
+      // An open line is ended first, except under '+', which returns to its
+      // start instead.
+      if (open_ && control != '+') out += kLineEnd;
+      switch (control) {
+        case '0':
+          out += kLineEnd;
+          break;
+        case '1':
+          out += '\f';
+          break;
+        case '+':
+          out += '\r';
+          break;
+        default:
+          break;
       }
       if (!record.empty()) out.append(record, 1);
     }
