@@ -117,7 +117,7 @@ LogKD conductivity_kernel(const Model& md, double Se, double LSE, PoreForm form,
   if (md.independent_mn()) {
     if (zeta <= kSmallZetaAsymptote) {
       const double LOGK = md.C0 + logk_a;
-      return {LOGK, LOGK - (md.mn + 1.0) / md.mn * LSE - md.DCON};
+      return {LOGK, LOGD_a(md, LSE, LOGK)};
     }
     if (Se <= md.SEL) {
       BI = INCBETA(zeta, md.p, md.q, md.Bpq);

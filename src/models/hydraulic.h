@@ -74,7 +74,8 @@ void derive_kd(Model& model);
 // correction term is left out once log10(Se) <= -6m.
 [[nodiscard]] double LOGP_from_se(const Model& model, double Se);
 
-// The power-law values at LSE = log10(Se).
+// The power-law values at LSE = log10(Se). LOGD_a turns a log10 K (the
+// power law's, or MTYPE 1, 2's small-zeta C0 + LOGK_a) into its log10 D.
 [[nodiscard]] double LOGK_a(const Model& model, double LSE);
 [[nodiscard]] double LOGD_a(const Model& model, double LSE, double logk_a);
 
