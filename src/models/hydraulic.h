@@ -12,8 +12,7 @@ struct Coefficients {
   double wcr, wcs, alpha, n, m, l, ks;
 };
 
-// Slots 8..14 of a parameter vector: the one place where coefficient k is
-// taken from index 6+k.
+// Slots 8..14 of a parameter vector, coefficient k from slot_of(k).
 [[nodiscard]] Coefficients coefficients_of(const ParameterVector& b);
 
 // q must exceed this for MTYPE 1 and 2. Single precision widened on purpose:
