@@ -21,6 +21,37 @@ std::string Layout::literal(const Node& node) const {
 
 namespace {
 
+// One item through its data descriptor. An integer under F or E is a real;
+// any other mismatch fills the field with asterisks.
+std::string edit(const Node& node, const Item& item) {
+  const auto* integer = std::get_if<std::int32_t>(&item);
+  const auto* real = std::get_if<double>(&item);
+  switch (node.kind) {
+    case Node::Kind::kInteger:
+      if (integer != nullptr) return edit_integer(*integer, node.width);
+      assert(!"a real or a text written through I");
+      break;
+    case Node::Kind::kReal:
+    case Node::Kind::kExponent: {
+      if (real == nullptr && integer == nullptr) {
+        assert(!"a text written through F or E");
+        break;
+      }
+      const double value = real != nullptr ? *real : *integer;
+      return node.kind == Node::Kind::kReal
+                 ? edit_fixed(value, node.width, node.digits)
+                 : edit_exponent(value, node.width, node.digits);
+    }
+    default:
+      if (const auto* text = std::get_if<std::string_view>(&item)) {
+        return edit_text(*text, node.width);
+      }
+      assert(!"a number written through A");
+      break;
+  }
+  return std::string(static_cast<std::size_t>(node.width), '*');
+}
+
 // Builds records: a current record, a position that moves without writing,
 // and the record's length as the highest column written.
 class Writer {
@@ -44,42 +75,7 @@ class Writer {
   }
 
   bool data(const Node& node) {
-    const Item& item = items_[next_++];
-    switch (node.kind) {
-      case Node::Kind::kInteger:
-        if (const auto* i = std::get_if<std::int32_t>(&item)) {
-          put(edit_integer(*i, node.width));
-        } else {
-          assert(!"a real or a text written through I");
-          put(std::string(static_cast<std::size_t>(node.width), '*'));
-        }
-        break;
-      case Node::Kind::kReal:
-      case Node::Kind::kExponent: {
-        double value = 0.0;
-        if (const auto* d = std::get_if<double>(&item)) {
-          value = *d;
-        } else if (const auto* i = std::get_if<std::int32_t>(&item)) {
-          value = *i;
-        } else {
-          assert(!"a text written through F or E");
-          put(std::string(static_cast<std::size_t>(node.width), '*'));
-          break;
-        }
-        put(node.kind == Node::Kind::kReal
-                ? edit_fixed(value, node.width, node.digits)
-                : edit_exponent(value, node.width, node.digits));
-        break;
-      }
-      default:
-        if (const auto* t = std::get_if<std::string_view>(&item)) {
-          put(edit_text(*t, node.width));
-        } else {
-          assert(!"a number written through A");
-          put(std::string(static_cast<std::size_t>(node.width), '*'));
-        }
-        break;
-    }
+    put(edit(node, items_[next_++]));
     return true;
   }
 
