@@ -188,6 +188,30 @@ class FieldReader {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+
+// A quoted text whose opening quote is value[0]; the quote doubled stands for
+// itself. Returns its length, the closing quote included (all of `value` when
+// it has none), and appends the text between the quotes to `*text` when
+// given.
+std::size_t quoted_length(std::string_view value, std::string* text) {
+  const char quote = value[0];
+  std::size_t i = 1;
+  while (i < value.size()) {
+    if (value[i] == quote) {
+      if (i + 1 < value.size() && value[i + 1] == quote) {
+        if (text != nullptr) text->push_back(quote);
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    if (text != nullptr) text->push_back(value[i]);
+    ++i;
+  }
+  return i;
+}
+
 // One free-form value into its target.
 int store_free(const ReadTarget& target, std::string_view value) {
   if (auto* const* i = std::get_if<std::int32_t*>(&target)) {
@@ -204,19 +228,8 @@ int store_free(const ReadTarget& target, std::string_view value) {
   }
   const TextTarget& text = std::get<TextTarget>(target);
   std::string s;
-  if (!value.empty() && (value[0] == '\'' || value[0] == '"')) {
-    const char quote = value[0];
-    for (std::size_t i = 1; i < value.size(); ++i) {
-      if (value[i] == quote) {
-        if (i + 1 < value.size() && value[i + 1] == quote) {
-          s.push_back(quote);
-          ++i;
-          continue;
-        }
-        break;
-      }
-      s.push_back(value[i]);
-    }
+  if (!value.empty() && is_quote(value[0])) {
+    static_cast<void>(quoted_length(value, &s));
   } else {
     s = std::string(value);
   }
@@ -234,24 +247,10 @@ int bad_status_for(const ReadTarget& target) {
 // The end of a free-form value starting at `pos`: a quoted text runs to its
 // closing quote, anything else to the next separator.
 std::size_t value_end(const std::string& line, std::size_t pos) {
-  const char first = line[pos];
-  if (first == '\'' || first == '"') {
-    std::size_t i = pos + 1;
-    while (i < line.size()) {
-      if (line[i] == first) {
-        if (i + 1 < line.size() && line[i + 1] == first) {
-          i += 2;
-          continue;
-        }
-        ++i;
-        break;
-      }
-      ++i;
-    }
-    while (i < line.size() && !ends_value(line[i])) ++i;
-    return i;
-  }
   std::size_t i = pos;
+  if (is_quote(line[pos])) {
+    i += quoted_length(std::string_view(line).substr(pos), nullptr);
+  }
   while (i < line.size() && !ends_value(line[i])) ++i;
   return i;
 }
@@ -311,8 +310,7 @@ int read_free(LineSource& source, std::span<const ReadTarget> targets,
     std::size_t repeat = 1;
     std::string_view value = token;
     const std::size_t star = token.find('*');
-    const bool quoted = token[0] == '\'' || token[0] == '"';
-    if (star != std::string_view::npos && !quoted) {
+    if (star != std::string_view::npos && !is_quote(token[0])) {
       const std::string_view count_text = token.substr(0, star);
       const bool digits =
           !count_text.empty() &&

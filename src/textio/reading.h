@@ -41,7 +41,8 @@ class LineSource {
   virtual long line_number() const = 0;  // of the line last returned
 };
 
-// One line read once and decoded again (the in-memory channel).
+// The lines of a text in memory, split as a disk file's are (CR, LF or
+// CR LF).
 class MemoryLines final : public LineSource {
  public:
   explicit MemoryLines(std::string text, std::string name = "internal");
