@@ -68,7 +68,7 @@ struct ReadFault {
 // Formatted read: takes one line at the start, one more at each / and at each
 // reversion; columns past a line's end read as blanks. Returns the status;
 // on failure the failing item's value is undefined and `fault` (when given)
-// says where.
+// holds that status and says where. Items before it keep what they read.
 int read_formatted(const Layout& layout, LineSource& source,
                    std::span<const ReadTarget> targets,
                    ReadFault* fault = nullptr);
@@ -77,6 +77,7 @@ int read_formatted(const Layout& layout, LineSource& source,
 // separated by blanks, tabs, a comma or a line end; a slash ends the read;
 // ",," and "r*" leave items as they were; "r*value" repeats. The rest of the
 // last line is skipped. At the end of the input the values read so far stay.
+// A failure fills `fault` as read_formatted's does.
 int read_free(LineSource& source, std::span<const ReadTarget> targets,
               ReadFault* fault = nullptr);
 

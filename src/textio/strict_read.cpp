@@ -83,9 +83,7 @@ std::string describe_read_fault(std::string_view source_name,
 void read_or_stop(const Layout& layout, LineSource& source,
                   std::span<const ReadTarget> targets) {
   ReadFault fault;
-  const int status = read_formatted(layout, source, targets, &fault);
-  if (status != kStatusOk) {
-    fault.status = status;
+  if (read_formatted(layout, source, targets, &fault) != kStatusOk) {
     stop(source, fault, targets);
   }
 }
@@ -93,9 +91,7 @@ void read_or_stop(const Layout& layout, LineSource& source,
 void read_free_or_stop(LineSource& source,
                        std::span<const ReadTarget> targets) {
   ReadFault fault;
-  const int status = read_free(source, targets, &fault);
-  if (status != kStatusOk) {
-    fault.status = status;
+  if (read_free(source, targets, &fault) != kStatusOk) {
     stop(source, fault, targets);
   }
 }
