@@ -16,6 +16,11 @@ namespace {
 constexpr int kFirstUnit = 5;
 constexpr int kLastUnit = 8;
 
+std::size_t channel_index(int number) {
+  assert(number >= kFirstUnit && number <= kLastUnit);
+  return static_cast<std::size_t>(number - kFirstUnit);
+}
+
 std::string trim_blanks(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -59,7 +64,7 @@ Units::Units(Console& console, std::vector<std::string> arguments,
       printer_command_(std::move(printer_command)),
       refused_{std::string(kControlFileName)} {
   for (int n = kFirstUnit; n <= kLastUnit; ++n) {
-    Channel& c = channels_[static_cast<std::size_t>(n - kFirstUnit)];
+    Channel& c = channel(n);
     c.owner = this;
     c.number = n;
   }
@@ -78,8 +83,7 @@ void Units::set_refused_names(std::vector<std::string> names) {
 }
 
 Units::Channel& Units::channel(int number) {
-  assert(number >= kFirstUnit && number <= kLastUnit);
-  return channels_[static_cast<std::size_t>(number - kFirstUnit)];
+  return channels_[channel_index(number)];
 }
 
 RecordSink& Units::unit(int number) {
@@ -96,8 +100,9 @@ std::optional<std::string> Units::connect(int number,
 
 std::optional<std::string> Units::connect_file(int number,
                                                std::string_view name) {
-  if (names_printer(trim_blanks(name))) return connect_printer(number);
-  return connect(number, std::make_unique<FileSink>(trim_blanks(name)));
+  const std::string file = trim_blanks(name);
+  if (names_printer(file)) return connect_printer(number);
+  return connect(number, std::make_unique<FileSink>(file));
 }
 
 std::optional<std::string> Units::connect_printer(int number) {
@@ -109,9 +114,7 @@ std::optional<std::string> Units::connect_printer(int number) {
 
 bool Units::connected(int number) const {
   if (number == 0) return true;
-  assert(number >= kFirstUnit && number <= kLastUnit);
-  return channels_[static_cast<std::size_t>(number - kFirstUnit)].sink !=
-         nullptr;
+  return channels_[channel_index(number)].sink != nullptr;
 }
 
 std::optional<std::string> Units::close(int number) {

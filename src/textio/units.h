@@ -68,7 +68,7 @@ class Units {
     std::unique_ptr<ChannelSink> sink;
   };
 
-  Channel& channel(int number);
+  Channel& channel(int number);  // 5..8
   void connect_unconnected(Channel& channel);
   std::string ask_file_name(int number, bool say_missing);
   bool refused(std::string_view name) const;
