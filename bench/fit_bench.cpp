@@ -2,12 +2,12 @@
 // (retention and conductivity against pressure head), fitted together on
 // log10 K (METHOD 4) with WCR, WCS, Alpha, n and Ks free, the report going
 // to memory. The data are prepared as the analysis run prepares them.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "benchmark/benchmark.h"
@@ -80,7 +80,7 @@ bool load_hollern(models::ObservationSet& obs) {
   return true;
 }
 
-models::ParameterSet start_values(int MTYPE) {
+models::ParameterSet start_values() {
   models::ParameterSet p;
   const char* names[7] = {"WCR  ", "WCS  ", "ALPHA", "N    ",
                           "M    ", "L    ", "KS   "};
@@ -93,7 +93,6 @@ models::ParameterSet start_values(int MTYPE) {
     p.value(k) = values[k - 1];
     p.flag(k) = flags[k - 1];
   }
-  (void)MTYPE;
   return p;
 }
 
@@ -104,7 +103,7 @@ void BM_FitHollern(benchmark::State& state) {
     state.SkipWithError("cannot read HOLLERN.DAT");
     return;
   }
-  const models::ParameterSet start = start_values(MTYPE);
+  const models::ParameterSet start = start_values();
   const estimation::FitControls controls{
       .MAXIT = 50, .KITER = 1, .MFIT = 0, .MTYPE = MTYPE, .METHOD = kMethod};
   textio::MemorySink sink;
