@@ -81,7 +81,9 @@ int read_formatted(const Layout& layout, LineSource& source,
 int read_free(LineSource& source, std::span<const ReadTarget> targets,
               ReadFault* fault = nullptr);
 
-// Decodes one line already read through the layout (e.g. "(I2)").
+// Decodes one line already read through the layout (e.g. "(I2)"), as
+// read_formatted over a source holding that line alone: a layout that asks
+// for a second line gives kStatusEnd.
 int decode(const Layout& layout, std::string_view line,
            std::span<const ReadTarget> targets, ReadFault* fault = nullptr);
 
