@@ -27,6 +27,15 @@ std::string describe(std::string_view what, std::string_view name,
   return text;
 }
 
+// open(2), again when a signal interrupted it; -1 and errno on failure.
+int open_file(const std::string& name, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // Writes all bytes. SIGPIPE is held back meanwhile, so a reader that went
 // away gives EPIPE here instead of ending the program; a SIGPIPE this write
 // raised is taken back out of the pending set.
@@ -85,9 +94,7 @@ FileWriter::FileWriter(std::string_view name, Mode mode)
   }
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                     (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
-  do {
-    fd_ = ::open(name_.c_str(), flags, 0666);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = open_file(name_, flags);
   if (fd_ < 0) {
     fail(mode == Mode::kAppend ? "cannot open file" : "cannot create file",
          errno);
@@ -145,10 +152,7 @@ std::optional<FileLines> FileLines::open(std::string_view name,
       *error = "cannot open a file whose name holds a NUL character";
     return std::nullopt;
   }
-  int fd = -1;
-  do {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open_file(file, O_RDONLY | O_CLOEXEC);
   int error_number = fd < 0 ? errno : 0;
   if (fd >= 0) {
     struct stat info {};
@@ -169,15 +173,9 @@ std::optional<FileLines> FileLines::open(std::string_view name,
 FileLines::FileLines(int fd, std::string name)
     : fd_(fd), name_(std::move(name)) {}
 
-FileLines::FileLines(FileLines&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      buffer_(std::move(other.buffer_)),
-      pos_(other.pos_),
-      skip_lf_(other.skip_lf_),
-      at_end_(other.at_end_),
-      line_(other.line_),
-      error_(std::move(other.error_)) {}
+FileLines::FileLines(FileLines&& other) noexcept {
+  *this = std::move(other);
+}
 
 FileLines& FileLines::operator=(FileLines&& other) noexcept {
   if (this != &other) {
