@@ -58,7 +58,7 @@ struct FitResult {
                                  textio::Report& report);
 
 // The line that closes an abandoned run, to IOUT alone (e.g. "PARAMETER N IS
-// TOO SMALL, THIS CASE IS NOT EXECUTED").
+// TOO SMALL, THIS CASE IS NOT EXECUTED"); nothing for any other outcome.
 void write_abandon_line(textio::Report& report, const FitResult& result);
 
 }  // namespace estimation
