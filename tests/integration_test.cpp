@@ -187,6 +187,28 @@ const std::string kNames = "WCR  WCS  ALPHAN    M    L    KS   ";
 
 // MFIT 3 needs no data file: the run goes on although INFILE is marked
 // missing, and what it forces (PALL 1, MAXIT 0, m from n) is listed and saved.
+// The listing of the settings these tests start from, after a run: what
+// each test changes is set after it.
+Listing listing_after_run(const std::string& infile, const std::string& outfile,
+                          const std::string& title) {
+  Listing s;
+  s.infile = infile;
+  s.outfile = outfile;
+  s.retfile = "RET.OUT";
+  s.confile = "CON.OUT";
+  s.title = title;
+  s.mtype = 3;
+  s.pobs = 1;
+  s.pall = 1;
+  s.kiter = 5;
+  s.maxit = 0;
+  s.names = {"WCR", "WCS", "ALPHA", "N", "M", "L", "KS"};
+  s.shown_values = {"  .05", "  .43", "  .03", " 1.50",
+                    "  .33", "  .50", "    7.00"};
+  s.npts = 4;
+  return s;
+}
+
 TEST(Integration, ForwardProblemWithTheDataFileMarkedMissing) {
   ScratchFolder folder;
   const std::string title = "SYNTHETIC FORWARD PROBLEM";
@@ -225,25 +247,11 @@ TEST(Integration, ForwardProblemWithTheDataFileMarkedMissing) {
   EXPECT_TRUE(folder.exists("RET.OUT"));
 
   // Option 1 lists PALL 1 as the run left it.
-  Listing s;
-  s.infile = "*MISSING*";
-  s.outfile = "FWD.OUT";
-  s.retfile = "RET.OUT";
-  s.confile = "CON.OUT";
-  s.title = title;
-  s.mtype = 3;
+  Listing s = listing_after_run("*MISSING*", "FWD.OUT", title);
   s.method = 1;
   s.mfit = 3;
-  s.pobs = 1;
-  s.pall = 1;
-  s.kiter = 5;
-  s.maxit = 0;
-  s.names = {"WCR", "WCS", "ALPHA", "N", "M", "L", "KS"};
-  s.shown_values = {"  .05", "  .43", "  .03", " 1.50",
-                    "  .33", "  .50", "    7.00"};
   s.flags = {0, 0, 0, 0, 0, 0, 0};
   s.shown_w1 = " 1.00";
-  s.npts = 4;
   expect_in_order(result.out,
                   {destination_question(), menu() + list1(s) + list2(s) +
                                                list3(s) + menu() + stop()});
@@ -305,25 +313,11 @@ TEST(Integration, EmptyDataFileLeavesAForwardProblemInTheSettings) {
 
     // The listing after the run: MFIT 2, PALL 1, MAXIT 0; the flags of
     // Alpha (MFIT 2, METHOD 2) and m (MTYPE 3) cleared; W1 untouched.
-    Listing s;
-    s.infile = "EMPTY.DAT";
-    s.outfile = "E.OUT";
-    s.retfile = "RET.OUT";
-    s.confile = "CON.OUT";
-    s.title = title;
-    s.mtype = 3;
+    Listing s = listing_after_run("EMPTY.DAT", "E.OUT", title);
     s.method = 2;
     s.mfit = 2;
-    s.pobs = 1;
-    s.pall = 1;
-    s.kiter = 5;
-    s.maxit = 0;
-    s.names = {"WCR", "WCS", "ALPHA", "N", "M", "L", "KS"};
-    s.shown_values = {"  .05", "  .43", "  .03", " 1.50",
-                      "  .33", "  .50", "    7.00"};
     s.flags = {1, 1, 0, 1, 0, 1, 1};
     s.shown_w1 = "  .00";
-    s.npts = 4;
     expect_in_order(result.out, {destination_question(),
                                  menu() + list1(s) + list2(s) + list3(s) +
                                      menu() + stop()});
