@@ -1,5 +1,6 @@
 // ESTIMATE: the Marquardt fit of the free coefficients, with its iteration
 // log, the WCR and EXPO rules, and the hand-over to the fit statistics.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -68,51 +69,167 @@ constexpr textio::Layout kSumTooLarge{
 constexpr std::array<std::string_view, 7> kSymbols{"WCR", "WCS", "ALPHA", "N",
                                                    "M",   "L",   "KS"};
 
-// The derivative table, one column per free coefficient and as many rows as
-// the observation arrays: static, so the iteration allocates nothing.
-double P[kMaxFree][ObservationSet::kCapacity];
-
 using Items = std::array<textio::Item, 2 + kMaxFree>;
 
-void write_header(textio::Report& report, const models::ParameterSet& params,
-                  int NFREE) {
+void write_header(textio::Report& report, const LogBlock& block) {
   Items items;
-  for (int j = 0; j < NFREE; ++j) items[j] = std::string_view(params.NAME[j]);
-  report.put(textio::render(
-      kLogHeader, std::span<const textio::Item>(items.data(), size_t(NFREE))));
+  for (int j = 0; j < block.NFREE; ++j) items[j] = std::string_view(block.names[j]);
+  report.put(textio::render(kLogHeader, std::span<const textio::Item>(
+                                            items.data(), size_t(block.NFREE))));
 }
 
-void write_line(textio::Report& report, int NIT, double SSQ,
-                const ParameterVector& b, int NFREE) {
+void write_line(textio::Report& report, const LogEntry& e) {
   Items items;
-  items[0] = NIT;
-  items[1] = SSQ;
-  for (int j = 0; j < NFREE; ++j) items[2 + j] = b[j];
+  items[0] = e.NIT;
+  items[1] = e.SSQ;
+  for (int j = 0; j < e.NFREE; ++j) items[2 + j] = e.b[j];
   report.put(textio::render(kLogLine, std::span<const textio::Item>(
-                                          items.data(), size_t(2 + NFREE))));
+                                          items.data(), size_t(2 + e.NFREE))));
 }
 
-// r_i = w_i (y_i - f_i) for the first NOBS observations; returns their sum
-// of squares.
-double residuals(ObservationSet& obs, int NOBS) {
-  double SSQ = 0.0;
-  for (int i = 0; i < NOBS; ++i) {
-    obs.R[i] = obs.W[i] * (obs.Y[i] - obs.F[i]);
-    SSQ += obs.R[i] * obs.R[i];
+bool stop_requested(const FitOptions& options) {
+  if (options.cancel != nullptr &&
+      options.cancel->load(std::memory_order_relaxed)) {
+    return true;
   }
-  return SSQ;
+  return options.deadline &&
+         std::chrono::steady_clock::now() >= *options.deadline;
 }
+
+// The model evaluations of one fit: EVALOBS over the observations, in parts
+// on the executor when there are many. Every value is the one a single
+// EVALOBS call gives; every sum is taken serially in observation order.
+class Evaluator {
+ public:
+  Evaluator(const FitData& data, const FitControls& controls,
+            const std::array<int, 7>& INDEX, const FitOptions& options,
+            std::span<double> P)
+      : data_(data), controls_(controls), INDEX_(INDEX), options_(options),
+        P_(P) {}
+
+  void set_observations(int NOBS) {
+    NOBS_ = NOBS;
+    parts_ = 1;
+    if (options_.executor != nullptr && options_.executor->threads() > 1) {
+      const int part = std::max(1, options_.min_part);
+      parts_ = std::clamp(NOBS / part, 1, 8 * options_.executor->threads());
+    }
+  }
+  int evaluations() const { return evaluations_; }
+
+  // EVALOBS(v, F), then R and the sum of squares of the first NOBS.
+  EvalStatus model(ParameterVector& v, double& SSQ, bool residuals) {
+    ++evaluations_;
+    EvalStatus st = models::plan_evaluation(v, data_.NRET, NOBS_,
+                                            controls_.MTYPE, controls_.METHOD,
+                                            INDEX_, plans_[0]);
+    if (st != EvalStatus::kOk) return st;
+    auto part = [&](int p) {
+      const auto [first, last] = bounds(p);
+      models::evaluate_range(plans_[0], data_.F, data_.X, first, last);
+      if (residuals) {
+        for (int i = first; i < last; ++i)
+          data_.R[i] = data_.W[i] * (data_.Y[i] - data_.F[i]);
+      }
+    };
+    run_parts(parts_, part);
+    if (residuals) {
+      SSQ = 0.0;
+      for (int i = 0; i < NOBS_; ++i) SSQ += data_.R[i] * data_.R[i];
+    }
+    return EvalStatus::kOk;
+  }
+
+  // The derivative columns of the NFREE free coefficients, each EVALOBS at
+  // b with b_j perturbed, weighted: P_j = (f_j - F) W. Leaves b as the
+  // serial sequence of column evaluations leaves it (b_j restored each time).
+  // On a failed evaluation stops at the first failing column, in order.
+  EvalStatus columns(ParameterVector& b, int NFREE,
+                     std::array<double, kMaxFree>& perturbed) {
+    for (int j = 0; j < NFREE; ++j) {
+      ++evaluations_;
+      const double bj = b[j];
+      vectors_[j] = b;
+      perturbed[j] = (kDelta + 1.0) * b[j];
+      vectors_[j][j] = perturbed[j];
+      const EvalStatus st = models::plan_evaluation(
+          vectors_[j], data_.NRET, NOBS_, controls_.MTYPE, controls_.METHOD,
+          INDEX_, plans_[j]);
+      if (st != EvalStatus::kOk) {
+        b = vectors_[j];
+        b[j] = bj;
+        return st;
+      }
+    }
+    if (NFREE > 0) {
+      const double last = b[NFREE - 1];
+      b = vectors_[NFREE - 1];
+      b[NFREE - 1] = last;
+    }
+    auto part = [&](int task) {
+      const int j = task / parts_;
+      const auto [first, last] = bounds(task % parts_);
+      const std::span<double> column = P_.subspan(size_t(j) * NOBS_, NOBS_);
+      models::evaluate_range(plans_[j], column, data_.X, first, last);
+      for (int i = first; i < last; ++i)
+        column[i] = (column[i] - data_.F[i]) * data_.W[i];
+    };
+    run_parts(NFREE * parts_, part);
+    return EvalStatus::kOk;
+  }
+
+  std::span<const double> column(int j) const {
+    return P_.subspan(size_t(j) * NOBS_, NOBS_);
+  }
+
+  // Runs f(task) for every task: entries of the normal matrix and the like,
+  // each a serial sum of its own.
+  template <class F>
+  void for_each(int count, F& f) {
+    if (parts_ > 1) {
+      options_.executor->for_each(count, f);
+    } else {
+      for (int i = 0; i < count; ++i) f(i);
+    }
+  }
+
+ private:
+  std::pair<int, int> bounds(int p) const {
+    const long long n = NOBS_;
+    return {int(n * p / parts_), int(n * (p + 1) / parts_)};
+  }
+  template <class F>
+  void run_parts(int count, F& f) {
+    if (parts_ > 1) {
+      options_.executor->for_each(count, f);
+    } else {
+      for (int i = 0; i < count; ++i) f(i);
+    }
+  }
+
+  const FitData& data_;
+  const FitControls& controls_;
+  const std::array<int, 7>& INDEX_;
+  const FitOptions& options_;
+  std::span<double> P_;
+  int NOBS_ = 0;
+  int parts_ = 1;
+  int evaluations_ = 0;
+  std::array<models::EvalPlan, kMaxFree> plans_{};
+  std::array<ParameterVector, kMaxFree> vectors_{};
+};
 
 }  // namespace
 
-FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
-                   const FitControls& controls, textio::Report& report) {
-  assert(obs.NOBS >= 0 && obs.NOBS <= ObservationSet::kCapacity);
-  assert(obs.X.size() >= size_t(ObservationSet::kCapacity) &&
-         obs.Y.size() >= size_t(ObservationSet::kCapacity) &&
-         obs.W.size() >= size_t(ObservationSet::kCapacity) &&
-         obs.F.size() >= size_t(ObservationSet::kCapacity) &&
-         obs.R.size() >= size_t(ObservationSet::kCapacity));
+FitResult fit(models::ParameterSet& params, const FitData& data,
+              const FitControls& controls, FitWorkspace& workspace,
+              const FitOptions& options) {
+  assert(data.NOBS >= 0 && data.NRET >= 0 && data.NRET <= data.NOBS);
+  assert(data.X.size() >= size_t(data.NOBS) &&
+         data.Y.size() >= size_t(data.NOBS) &&
+         data.W.size() >= size_t(data.NOBS) &&
+         data.F.size() >= size_t(data.NOBS) &&
+         data.R.size() >= size_t(data.NOBS));
   FitResult result;
   ParameterVector& b = result.b;               // the current vector
   ParameterVector bt{};                        // the trial vector
@@ -120,21 +237,43 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
   Matrix A{};
   Matrix C{};
   Vector q{}, d{}, g{}, s{};
+  std::array<double, kMaxFree> perturbed{};
 
-  const std::span<double> F(obs.F);
-  const std::span<const double> X(obs.X);
-  auto evaluate = [&](ParameterVector& v, std::span<double> f) {
-    return models::EVALOBS(v, f, X, obs.NRET, obs.NOBS, controls.MTYPE,
-                           controls.METHOD, params.INDEX);
+  if (workspace.P.size() < size_t(kMaxFree) * size_t(data.NOBS)) {
+    workspace.P.assign(size_t(kMaxFree) * size_t(data.NOBS), 0.0);
+  }
+  Evaluator eval(data, controls, params.INDEX, options, workspace.P);
+  const std::span<const double> F(data.F.data(), data.F.size());
+  const std::span<const double> R(data.R.data(), data.R.size());
+  const std::span<const double> W(data.W);
+
+  auto finish = [&](FitResult& r) -> FitResult {
+    r.evaluations = eval.evaluations();
+    return r;
   };
   auto abandon = [&](AbandonReason reason) {
     result.outcome = FitOutcome::kAbandoned;
     result.reason = reason;
-    return result;
+    return finish(result);
   };
   auto model_failed = [&](EvalStatus status) {
     result.model = status;
     return abandon(AbandonReason::kModel);
+  };
+  auto cancelled = [&]() {
+    result.outcome = FitOutcome::kCancelled;
+    return finish(result);
+  };
+  auto line = [&](int NIT, double SSQ, const ParameterVector& v, int NFREE,
+                  bool shown) {
+    LogEntry e;
+    e.kind = shown ? LogEntry::Kind::kLine : LogEntry::Kind::kHiddenLine;
+    e.block = int(result.blocks.size()) - 1;
+    e.NIT = NIT;
+    e.SSQ = SSQ;
+    e.NFREE = NFREE;
+    for (int j = 0; j < NFREE; ++j) e.b[j] = v[j];
+    result.log.push_back(e);
   };
 
   for (;;) {  // start, and every restart by the WCR and EXPO rules
@@ -150,21 +289,25 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
       }
     }
     result.NFREE = NFREE;
-    if (obs.NOBS == 0) {
+    if (data.NOBS == 0) {
       result.outcome = FitOutcome::kNoObservations;
-      return result;
+      return finish(result);
     }
     double LAMBDA = kLambdaStart;
     int LPOS = 0;  // 0-based slot of l among the free coefficients
     for (int k = 1; k < kExpo; ++k) LPOS += params.flag(k) != 0 ? 1 : 0;
-    if (controls.MFIT == 1) obs.NOBS = obs.NRET;
-    const int NOBS = obs.NOBS;
+    const int NOBS = controls.MFIT == 1 ? data.NRET : data.NOBS;
+    result.NOBS = NOBS;
+    eval.set_observations(NOBS);
 
-    if (EvalStatus st = evaluate(b, F); st != EvalStatus::kOk)
+    if (stop_requested(options)) return cancelled();
+    double SSQ = 0.0;
+    if (EvalStatus st = eval.model(b, SSQ, controls.MAXIT != 0);
+        st != EvalStatus::kOk)
       return model_failed(st);
     if (controls.MAXIT == 0) {
       result.outcome = FitOutcome::kNotFitted;
-      return result;
+      return finish(result);
     }
     // A coefficient at 0 can neither be perturbed nor moved by a step.
     for (int j = 0; j < NFREE; ++j) {
@@ -173,46 +316,67 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
         return abandon(AbandonReason::kZeroCoefficient);
       }
     }
-    double SSQ = residuals(obs, NOBS);
     if (!std::isfinite(SSQ)) return abandon(AbandonReason::kSumTooLarge);
     double SSQT = SSQ;  // SSQ* of the last trial evaluated
 
     int NIT = 0;
-    write_header(report, params, NFREE);
+    {
+      LogBlock block;
+      block.NFREE = NFREE;
+      for (int j = 0; j < NFREE; ++j) {
+        block.coefficient[j] = coefficient_of[j];
+        block.names[j] = params.NAME[j];
+      }
+      result.blocks.push_back(std::move(block));
+      LogEntry header;
+      header.kind = LogEntry::Kind::kHeader;
+      header.block = int(result.blocks.size()) - 1;
+      header.NFREE = NFREE;
+      result.log.push_back(header);
+    }
     // The free list's start values, not n as the evaluation bounded it.
-    write_line(report, NIT, SSQ, params.VALUE, NFREE);
+    {
+      ParameterVector start{};
+      for (int j = 0; j < NFREE; ++j) start[j] = params.VALUE[j];
+      line(NIT, SSQ, start, NFREE, true);
+    }
 
     bool restart = false;
+    bool converged = false;
     for (;;) {  // one iteration
       ++NIT;
       LAMBDA = kLambdaFactor * LAMBDA;
 
-      for (int j = 0; j < NFREE; ++j) {
-        const double bj = b[j];
-        const double perturbed = (kDelta + 1.0) * bj;
-        b[j] = perturbed;
-        const std::span<double> column(P[j], ObservationSet::kCapacity);
-        const EvalStatus st = evaluate(b, column);
-        b[j] = bj;
-        if (st != EvalStatus::kOk) return model_failed(st);
+      if (stop_requested(options)) return cancelled();
+      if (EvalStatus st = eval.columns(b, NFREE, perturbed);
+          st != EvalStatus::kOk)
+        return model_failed(st);
+
+      auto q_entry = [&](int j) {
+        const std::span<const double> column = eval.column(j);
         double qj = 0.0;
-        for (int i = 0; i < NOBS; ++i) {
-          column[i] = (column[i] - F[i]) * obs.W[i];
-          qj += column[i] * obs.R[i];
-        }
+        for (int i = 0; i < NOBS; ++i) qj += column[i] * R[i];
         // Divided by delta times the perturbed value, not delta times b_j:
         // deliberate, the fitted figures depend on it.
-        q[j] = qj / (perturbed * kDelta);
-      }
+        q[j] = qj / (perturbed[j] * kDelta);
+      };
+      eval.for_each(NFREE, q_entry);
+      auto a_entry = [&](int task) {
+        // task -> (j, k) with k <= j, row by row.
+        int j = 0;
+        while ((j + 1) * (j + 2) / 2 <= task) ++j;
+        const int k = task - j * (j + 1) / 2;
+        const std::span<const double> Pj = eval.column(j);
+        const std::span<const double> Pk = eval.column(k);
+        double S = 0.0;
+        for (int i = 0; i < NOBS; ++i) S += Pj[i] * Pk[i];
+        A[j][k] = A[k][j] = S / (((b[k] * b[j]) * kDelta) * kDelta);
+      };
+      eval.for_each(NFREE * (NFREE + 1) / 2, a_entry);
 
       bool finite = true;
       for (int j = 0; j < NFREE; ++j) {
-        for (int k = 0; k <= j; ++k) {
-          double S = 0.0;
-          for (int i = 0; i < NOBS; ++i) S += P[j][i] * P[k][i];
-          A[j][k] = A[k][j] = S / (((b[k] * b[j]) * kDelta) * kDelta);
-          finite = finite && std::isfinite(A[j][k]);
-        }
+        for (int k = 0; k <= j; ++k) finite = finite && std::isfinite(A[j][k]);
         finite = finite && std::isfinite(q[j]);
       }
       if (!finite) return abandon(AbandonReason::kSumTooLarge);
@@ -263,9 +427,10 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
             vanished = vanished && bt[j] == b[j];
           }
           if (signs || vanished) {
-            if (EvalStatus st = evaluate(bt, F); st != EvalStatus::kOk)
+            if (stop_requested(options)) return cancelled();
+            if (EvalStatus st = eval.model(bt, SSQT, true);
+                st != EvalStatus::kOk)
               return model_failed(st);
-            SSQT = residuals(obs, NOBS);
           }
           // A step that halving has made vanish is taken, so the iteration
           // always ends. A trial is accepted although SSQ grew by less than
@@ -284,13 +449,16 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
       }
 
       b = bt;
-      if (NIT < controls.KITER) write_line(report, NIT, SSQT, b, NFREE);
+      line(NIT, SSQT, b, NFREE, NIT < controls.KITER);
 
       if (params.flag(kWcr) != 0 && NIT > kWcrEarliest && b[0] <= kWcrLimit) {
         params.flag(kWcr) = 0;
         params.value(kWcr) = 0.0;
-        if (NIT >= controls.KITER) write_line(report, NIT, SSQT, b, NFREE);
-        report.write(kWcrMessage);
+        result.log.back().kind = LogEntry::Kind::kLine;
+        LogEntry rule;
+        rule.kind = LogEntry::Kind::kWcrRule;
+        rule.block = int(result.blocks.size()) - 1;
+        result.log.push_back(rule);
         restart = true;
       } else if (params.flag(kExpo) != 0) {
         const double e = b[LPOS];
@@ -300,14 +468,18 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
           } else {
             params.value(kExpo) = kExpoFixed;
             params.flag(kExpo) = 0;
-            report.write(kExpoMessage, params.value(kExpo));
+            LogEntry rule;
+            rule.kind = LogEntry::Kind::kExpoRule;
+            rule.block = int(result.blocks.size()) - 1;
+            rule.value = params.value(kExpo);
+            result.log.push_back(rule);
           }
           restart = true;
         }
       }
       if (restart) break;
 
-      bool converged = true;
+      converged = true;
       for (int j = 0; j < NFREE; ++j) {
         const double change = std::fabs(g[j] * t / d[j]);
         converged = converged && change / (std::fabs(b[j]) + kMagnitudeGuard) <=
@@ -321,9 +493,10 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
     }
     if (restart) continue;
 
-    if (NIT >= controls.KITER) write_line(report, NIT, SSQT, b, NFREE);
+    result.log.back().kind = LogEntry::Kind::kLine;  // the final line
     result.outcome = FitOutcome::kFitted;
     result.NIT = NIT;
+    result.converged = converged;
     result.SSQ = SSQT;
     const FitSummary summary{
         NFREE,
@@ -331,56 +504,116 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
         std::span<const double>(b.data(), size_t(NFREE)),
         SSQT,
         NOBS,
-        std::span<const double>(obs.Y),
-        std::span<const double>(obs.F),
-        std::span<const double>(obs.W)};
-    write_fit_statistics(report, summary, A);
-    return result;
+        data.Y,
+        F,
+        W};
+    result.statistics = compute_fit_statistics(summary, A);
+    return finish(result);
   }
 }
 
-void write_abandon_line(textio::Report& report, const FitResult& result) {
-  if (result.outcome != FitOutcome::kAbandoned) return;
+void write_fit_log(textio::Report& report, const FitResult& result) {
+  for (const LogEntry& e : result.log) {
+    switch (e.kind) {
+      case LogEntry::Kind::kHeader:
+        write_header(report, result.blocks[size_t(e.block)]);
+        break;
+      case LogEntry::Kind::kLine:
+        write_line(report, e);
+        break;
+      case LogEntry::Kind::kHiddenLine:
+        break;
+      case LogEntry::Kind::kWcrRule:
+        report.write(kWcrMessage);
+        break;
+      case LogEntry::Kind::kExpoRule:
+        report.write(kExpoMessage, e.value);
+        break;
+    }
+  }
+}
+
+FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
+                   const FitControls& controls, textio::Report& report) {
+  assert(obs.NOBS >= 0 && obs.NOBS <= int(obs.X.size()));
+  const FitData data{obs.NOBS, obs.NRET, obs.X, obs.Y, obs.W, obs.F, obs.R};
+  FitWorkspace workspace;
+  FitResult result = fit(params, data, controls, workspace);
+  if (controls.MFIT == 1 && result.outcome != FitOutcome::kNoObservations &&
+      result.outcome != FitOutcome::kCancelled) {
+    obs.NOBS = obs.NRET;
+  }
+  write_fit_log(report, result);
+  if (result.outcome == FitOutcome::kFitted) {
+    write_fit_statistics(report, result.statistics);
+  }
+  return result;
+}
+
+namespace {
+
+// The layout of the abandon line and its item, or null when there is none.
+const textio::Layout* abandon_layout(const FitResult& result,
+                                     std::string_view& symbol) {
+  if (result.outcome != FitOutcome::kAbandoned) return nullptr;
   switch (result.reason) {
     case AbandonReason::kNone:
-      return;
+      return nullptr;
     case AbandonReason::kZeroCoefficient: {
       const int k = result.zero_coefficient;
       assert(k >= 1 && k <= 7);
-      report.write_primary(kZeroCoefficient, kSymbols[size_t(k - 1)]);
-      return;
+      symbol = kSymbols[size_t(k - 1)];
+      return &kZeroCoefficient;
     }
     case AbandonReason::kSumTooLarge:
-      report.write_primary(kSumTooLarge);
-      return;
+      return &kSumTooLarge;
     case AbandonReason::kModel:
       break;
   }
   switch (result.model) {
     case EvalStatus::kOk:
-      return;
+      return nullptr;
     case EvalStatus::kNTooSmall:
-      report.write_primary(kNTooSmall);
-      return;
+      return &kNTooSmall;
     case EvalStatus::kWcsNotAboveWcr:
-      report.write_primary(kWcsNotAboveWcr);
-      return;
+      return &kWcsNotAboveWcr;
     case EvalStatus::kAlphaNotPositive:
-      report.write_primary(kAlphaNotPositive);
-      return;
+      return &kAlphaNotPositive;
     case EvalStatus::kNNotPositive:
-      report.write_primary(kNNotPositive);
-      return;
+      return &kNNotPositive;
     case EvalStatus::kMNotPositive:
-      report.write_primary(kMNotPositive);
-      return;
+      return &kMNotPositive;
     case EvalStatus::kKsNotPositive:
-      report.write_primary(kKsNotPositive);
-      return;
+      return &kKsNotPositive;
     case EvalStatus::kGammaArgNotPositive:
-      report.write_primary(kGammaArgNotPositive);
-      return;
+      return &kGammaArgNotPositive;
   }
+  return nullptr;
+}
+
+textio::Rendered render_abandon(const textio::Layout& layout,
+                                std::string_view symbol) {
+  if (&layout == &kZeroCoefficient) return textio::render(layout, symbol);
+  return textio::render(layout);
+}
+
+}  // namespace
+
+std::string abandon_line(const FitResult& result) {
+  std::string_view symbol;
+  const textio::Layout* layout = abandon_layout(result, symbol);
+  if (layout == nullptr) return {};
+  const textio::Rendered r = render_abandon(*layout, symbol);
+  // The line after the blank record, without its carriage-control column.
+  const std::string& last = r.records.back();
+  return last.size() > 1 ? last.substr(1) : std::string();
+}
+
+void write_abandon_line(textio::Report& report, const FitResult& result) {
+  std::string_view symbol;
+  const textio::Layout* layout = abandon_layout(result, symbol);
+  if (layout == nullptr) return;
+  report.put_primary(render_abandon(*layout, symbol));
 }
 
 }  // namespace estimation

@@ -88,9 +88,10 @@ std::optional<double> RSQUARED(std::span<const double> y,
   return r2;
 }
 
-void write_fit_statistics(textio::Report& report, const FitSummary& fit,
-                          Matrix& A) {
+FitStatistics compute_fit_statistics(const FitSummary& fit, Matrix& A) {
+  FitStatistics stats;
   const int NFREE = fit.NFREE;
+  stats.NFREE = NFREE;
   Vector scratch{};
   solve_and_invert(A, NFREE, scratch);
   Vector d{};
@@ -99,44 +100,30 @@ void write_fit_statistics(textio::Report& report, const FitSummary& fit,
     const double a = A[j][j] >= kInverseFloor ? A[j][j] : kInverseFloor;
     d[j] = std::sqrt(a);
   }
-
-  Items items;
-  if (NFREE > 1) {
-    for (int j = 0; j < NFREE; ++j) items[j] = std::string_view(fit.names[j]);
-    put(report, kCorrelationHeader, items, NFREE);
-    for (int j = 0; j < NFREE; ++j) items[j] = j + 1;
-    put(report, kCorrelationNumbers, items, NFREE);
-    for (int i = 0; i < NFREE; ++i) {
-      items[0] = i + 1;
-      for (int j = 0; j <= i; ++j)
-        items[1 + j] = printable(A[j][i] / (d[i] * d[j]));
-      put(report, kCorrelationRow, items, i + 2);
+  for (int i = 0; i < NFREE; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      stats.correlation[i][j] = A[j][i] / (d[i] * d[j]);
     }
   }
 
   const size_t n = size_t(fit.NOBS);
-  const std::optional<double> r2 =
-      RSQUARED(fit.y.first(n), fit.f.first(n), fit.w.first(n));
-  if (r2) {
-    items[0] = *r2;
-    put(report, kRsquared, items, 1);
-  } else {
-    put(report, kRsquaredUndefined, items, 0);
-  }
+  stats.RSQUARED = RSQUARED(fit.y.first(n), fit.f.first(n), fit.w.first(n));
 
-  put(report, kResultsHeader, items, 0);
-  const bool estimable = fit.NOBS > NFREE;
+  stats.estimable = fit.NOBS > NFREE;
   double s = 0.0;
   double t = 0.0;
-  if (estimable) {
+  if (stats.estimable) {
     const double z = 1.0 / (fit.NOBS - NFREE);
     s = std::sqrt(z * fit.SSQ);
     t = t_quantile(z);
   }
+  stats.s = s;
+  stats.t = t;
   for (int j = 0; j < NFREE; ++j) {
+    CoefficientEstimate& e = stats.estimates[size_t(j)];
     const double b = fit.b[j];
-    items[0] = std::string_view(fit.names[j]);
-    items[1] = b;
+    e.name = fit.names[j];
+    e.value = b;
     const double SE = d[j] * s;
     double T = 0.0;
     double lower = b;
@@ -151,23 +138,66 @@ void write_fit_statistics(textio::Report& report, const FitSummary& fit,
       lower = b - h;
       upper = b + h;
     }
-    if (!estimable || !std::isfinite(SE) || !std::isfinite(lower) ||
-        !std::isfinite(upper)) {
+    e.defined = stats.estimable && std::isfinite(SE) &&
+                std::isfinite(lower) && std::isfinite(upper);
+    e.SE = SE;
+    e.T = T;
+    e.lower = lower;
+    e.upper = upper;
+  }
+  return stats;
+}
+
+void write_fit_statistics(textio::Report& report, const FitStatistics& stats) {
+  const int NFREE = stats.NFREE;
+  Items items;
+  if (NFREE > 1) {
+    for (int j = 0; j < NFREE; ++j)
+      items[j] = std::string_view(stats.estimates[size_t(j)].name);
+    put(report, kCorrelationHeader, items, NFREE);
+    for (int j = 0; j < NFREE; ++j) items[j] = j + 1;
+    put(report, kCorrelationNumbers, items, NFREE);
+    for (int i = 0; i < NFREE; ++i) {
+      items[0] = i + 1;
+      for (int j = 0; j <= i; ++j)
+        items[1 + j] = printable(stats.correlation[i][j]);
+      put(report, kCorrelationRow, items, i + 2);
+    }
+  }
+
+  if (stats.RSQUARED) {
+    items[0] = *stats.RSQUARED;
+    put(report, kRsquared, items, 1);
+  } else {
+    put(report, kRsquaredUndefined, items, 0);
+  }
+
+  put(report, kResultsHeader, items, 0);
+  for (int j = 0; j < NFREE; ++j) {
+    const CoefficientEstimate& e = stats.estimates[size_t(j)];
+    items[0] = std::string_view(e.name);
+    items[1] = e.value;
+    if (!e.defined) {
       put(report, kResultUndefined, items, 2);
       continue;
     }
-    items[2] = SE;
+    items[2] = e.SE;
     if (NFREE == 1) {
-      items[3] = lower;
-      items[4] = upper;
+      items[3] = e.lower;
+      items[4] = e.upper;
       put(report, kResultOne, items, 5);
     } else {
-      items[3] = T;
-      items[4] = lower;
-      items[5] = upper;
+      items[3] = e.T;
+      items[4] = e.lower;
+      items[5] = e.upper;
       put(report, kResult, items, 6);
     }
   }
+}
+
+void write_fit_statistics(textio::Report& report, const FitSummary& fit,
+                          Matrix& A) {
+  write_fit_statistics(report, compute_fit_statistics(fit, A));
 }
 
 }  // namespace estimation

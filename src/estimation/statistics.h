@@ -3,6 +3,7 @@
 #ifndef KOLA_ESTIMATION_STATISTICS_H_
 #define KOLA_ESTIMATION_STATISTICS_H_
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,9 +35,41 @@ struct FitSummary {
   std::span<const double> y, f, w;  // NOBS each
 };
 
+// One free coefficient of the final results. `defined` is false where the
+// report prints dashes (no degrees of freedom left, or a standard error or
+// limit that is not finite); SE, T, lower and upper are then not to be used.
+struct CoefficientEstimate {
+  std::string name;
+  double value = 0.0;
+  bool defined = false;
+  double SE = 0.0;
+  double T = 0.0;  // capped at +-999999; the report prints dashes for NFREE 1
+  double lower = 0.0, upper = 0.0;  // 95% confidence limits
+};
+
+// The statistics of a finished fit, as values.
+struct FitStatistics {
+  int NFREE = 0;
+  // correlation[i][j] for j <= i, as the report prints it (may be non-finite
+  // where the normal matrix is singular; the report shows asterisks).
+  Matrix correlation{};
+  std::optional<double> RSQUARED;
+  bool estimable = false;  // NOBS > NFREE
+  double s = 0.0;          // sqrt(SSQ / (NOBS - NFREE)), when estimable
+  double t = 0.0;          // t_quantile for NOBS - NFREE, when estimable
+  std::array<CoefficientEstimate, kMaxFree> estimates;  // NFREE of them
+};
+
+// The statistics of `fit`. `A` is the normal matrix of the last iteration
+// (NFREE by NFREE); it is replaced by its inverse.
+[[nodiscard]] FitStatistics compute_fit_statistics(const FitSummary& fit,
+                                                   Matrix& A);
+
 // Writes the blocks, in order: correlation matrix (NFREE > 1), RSQUARED,
-// final results. `A` is the normal matrix of the last iteration (NFREE by
-// NFREE); it is replaced by its inverse. Nothing non-finite is printed.
+// final results. Nothing non-finite is printed.
+void write_fit_statistics(textio::Report& report, const FitStatistics& stats);
+
+// compute_fit_statistics, then write_fit_statistics.
 void write_fit_statistics(textio::Report& report, const FitSummary& fit,
                           Matrix& A);
 

@@ -54,12 +54,10 @@ EvalStatus check_domain(const Coefficients& c, int MTYPE, bool check_kd) {
   return EvalStatus::kOk;
 }
 
-EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
-                   std::span<const double> x, int NRET, int NOBS, int MTYPE,
-                   int METHOD, const std::array<int, 7>& INDEX) {
+EvalStatus plan_evaluation(ParameterVector& b, int NRET, int NOBS, int MTYPE,
+                           int METHOD, const std::array<int, 7>& INDEX,
+                           EvalPlan& plan) {
   assert(0 <= NRET && NRET <= NOBS);
-  assert(f.size() >= static_cast<size_t>(NOBS));
-  assert(x.size() >= static_cast<size_t>(NOBS));
   constexpr int kN = slot_of(4);
   constexpr int kM = slot_of(5);
 
@@ -90,8 +88,23 @@ EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
     return s;
   }
   if (kd) derive_kd(md);
+  plan.c = c;
+  plan.md = md;
+  plan.NRET = NRET;
+  plan.METHOD = METHOD;
+  return EvalStatus::kOk;
+}
 
-  for (int i = 1; i <= NOBS; ++i) {
+void evaluate_range(const EvalPlan& plan, std::span<double> f,
+                    std::span<const double> x, int first, int last) {
+  assert(0 <= first && first <= last);
+  assert(f.size() >= static_cast<size_t>(last));
+  assert(x.size() >= static_cast<size_t>(last));
+  const Coefficients& c = plan.c;
+  const Model& md = plan.md;
+  const int NRET = plan.NRET;
+  const int METHOD = plan.METHOD;
+  for (int i = first + 1; i <= last; ++i) {
     const double xi = x[i - 1];
     double& fi = f[i - 1];
     double Se = 0.0;
@@ -152,6 +165,18 @@ EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
         break;
     }
   }
+}
+
+EvalStatus EVALOBS(ParameterVector& b, std::span<double> f,
+                   std::span<const double> x, int NRET, int NOBS, int MTYPE,
+                   int METHOD, const std::array<int, 7>& INDEX) {
+  assert(f.size() >= static_cast<size_t>(NOBS));
+  assert(x.size() >= static_cast<size_t>(NOBS));
+  EvalPlan plan;
+  const EvalStatus s =
+      plan_evaluation(b, NRET, NOBS, MTYPE, METHOD, INDEX, plan);
+  if (s != EvalStatus::kOk) return s;
+  evaluate_range(plan, f, x, 0, NOBS);
   return EvalStatus::kOk;
 }
 

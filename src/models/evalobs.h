@@ -42,6 +42,23 @@ enum class EvalStatus {
                                  int MTYPE, int METHOD,
                                  const std::array<int, 7>& INDEX);
 
+// EVALOBS in two halves, so that the observations can be evaluated in parts
+// (on several threads) with the same values: plan_evaluation does everything
+// but the loop over the observations (and writes b as EVALOBS does);
+// evaluate_range writes f[i] for i in [first, last) from a plan that was kOk.
+struct EvalPlan {
+  Coefficients c{};
+  Model md{};
+  int NRET = 0;
+  int METHOD = 1;
+};
+[[nodiscard]] EvalStatus plan_evaluation(ParameterVector& b, int NRET,
+                                         int NOBS, int MTYPE, int METHOD,
+                                         const std::array<int, 7>& INDEX,
+                                         EvalPlan& plan);
+void evaluate_range(const EvalPlan& plan, std::span<double> f,
+                    std::span<const double> x, int first, int last);
+
 }  // namespace models
 
 #endif  // KOLA_MODELS_EVALOBS_H_

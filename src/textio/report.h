@@ -25,6 +25,7 @@ class Report {
   }
 
   // A line for IOUT alone (the abandon lines).
+  void put_primary(const Rendered& records) { primary_.put(records); }
   template <class... Args>
   void write_primary(const Layout& layout, const Args&... args) {
     primary_.put(render(layout, args...));

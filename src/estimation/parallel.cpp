@@ -1,0 +1,65 @@
+#include "estimation/parallel.h"
+
+namespace estimation {
+
+ThreadPool::ThreadPool(int threads) {
+  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void ThreadPool::take_tasks(Run& run) {
+  for (;;) {
+    const int i = run.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= run.count) return;
+    run.task(run.context, i);
+  }
+}
+
+void ThreadPool::work() {
+  long seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+    if (stopping_) return;
+    seen = generation_;
+    Run* run = current_;
+    if (run == nullptr) continue;  // woke after that run had ended
+    ++busy_;
+    lock.unlock();
+    take_tasks(*run);
+    lock.lock();
+    if (--busy_ == 0) done_.notify_all();
+  }
+}
+
+void ThreadPool::run(int count, void (*task)(void* context, int index),
+                     void* context) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> one_run(run_mutex_);
+  if (workers_.empty() || count == 1) {
+    for (int i = 0; i < count; ++i) task(context, i);
+    return;
+  }
+  Run run{task, context, count};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_ = &run;
+    ++generation_;
+  }
+  wake_.notify_all();
+  take_tasks(run);
+  // Every task has been taken; wait for the workers still running one.
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
+  current_ = nullptr;
+}
+
+}  // namespace estimation
