@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "driver/observations.h"
+#include "analysis/analysis.h"
+#include "classic/data_file.h"
+#include "classic/problem.h"
+#include "classic/report.h"
 #include "fuzz_support.h"
 #include "textio/channels.h"
 
@@ -16,20 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.POBS = in.pick(3);
   settings.MAXIT = in.pick(3);
   settings.W1 = in.real();
-  const int log_flag = (settings.METHOD % 2 == 0 && settings.MFIT != 1) ? 1 : 0;
 
   static auto obs = std::make_unique<models::ObservationSet>();
   textio::MemoryLines lines(in.rest(), "DATA.DAT");
-  const driver::DataFileRead read = driver::read_observations(lines, *obs);
+  const classic::DataFileRead read = classic::read_observations(lines, *obs);
   if (obs->NRET < 0 || obs->NRET > obs->NOBS ||
       obs->NOBS > models::ObservationSet::kCapacity)
     std::abort();
-  if (read.status != driver::DataFileRead::Status::kRead || obs->NOBS == 0) return 0;
+  if (read.status != classic::DataFileRead::Status::kRead || obs->NOBS == 0) return 0;
 
   textio::MemorySink sink;
   textio::Report report(sink);
-  driver::write_initial_values(report, settings.params, obs->NOBS);
-  (void)driver::prepare_observations(report, *obs, settings, log_flag);
+  classic::write_initial_values(report, settings.params, obs->NOBS);
+  const analysis::Analysis a =
+      analysis::prepare(classic::problem_of(settings, *obs));
+  classic::write_observed_data(report, a, settings.POBS);
   if (fuzz::has_nan_or_inf(sink.text())) std::abort();
   return 0;
 }

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/observations.h"
-#include "driver/report_blocks.h"
-#include "estimation/estimate.h"
+#include "analysis/analysis.h"
+#include "classic/data_file.h"
+#include "classic/problem.h"
+#include "classic/report.h"
 #include "frontend/keyboard.h"
 #include "models/proptable.h"
 #include "textio/console_helpers.h"
@@ -88,52 +89,6 @@ std::optional<std::string> colliding_name(const frontend::RunSettings& s) {
     }
   }
   return std::nullopt;
-}
-
-// The adjustments of the settings to the kind of analysis, in their order.
-// Returns the log-transform flag.
-int adjust_settings(frontend::RunSettings& s, int NOBS, int NRET) {
-  models::ParameterSet& p = s.params;
-  if (s.MFIT == 3 || NOBS == 0) {
-    s.MAXIT = 0;
-    s.PALL = 1;
-  }
-  if (NRET == 0 && s.MFIT != 3) s.MFIT = 2;
-  if (s.MTYPE < 1 || s.MTYPE > 6) s.MTYPE = 3;
-  if (s.MFIT == 1) {
-    p.flag(6) = 0;
-    p.flag(7) = 0;
-  }
-  if (s.MFIT == 2 && (s.METHOD <= 2 || s.METHOD >= 5)) p.flag(3) = 0;
-  // 1.05 and 2.05 here against EVALOBS's 1.005 and 2.005: the two bounds
-  // differ on purpose.
-  double& n = p.value(4);
-  double& m = p.value(5);
-  switch (s.MTYPE) {
-    case 3:
-      n = std::max(1.05, n);
-      m = 1.0 - 1.0 / n;
-      break;
-    case 4:
-      n = std::max(2.05, n);
-      m = 1.0 - 2.0 / n;
-      break;
-    case 5:
-    case 6:
-      n = std::max(static_cast<double>(0.005f), n);
-      m = 1.0;
-      break;
-    default:
-      break;
-  }
-  if (s.MTYPE >= 3) p.flag(5) = 0;
-  int log_flag = s.METHOD % 2 == 0 && s.METHOD >= 2 && s.METHOD <= 6 ? 1 : 0;
-  if (s.MFIT == 1) log_flag = 0;
-  if (s.MFIT == 2 && (s.METHOD == 3 || s.METHOD == 4)) {
-    p.flag(1) = 0;
-    p.flag(2) = 0;
-  }
-  return log_flag;
 }
 
 // The two plot files of the property table, on units 5 and 6 in the order
@@ -248,7 +203,7 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   // file that cannot be read leaves no trace and changes no setting.
   obs.NOBS = 0;
   obs.NRET = 0;
-  DataFileRead read;
+  classic::DataFileRead read;
   if (reads_data) {
     std::optional<textio::FileLines> data =
         textio::FileLines::open(trimmed(s.INFILE));
@@ -256,8 +211,8 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
       pause_with(console, kMissingData);
       return RunOutcome::kMissingData;
     }
-    read = read_observations(*data, obs);
-    if (read.status == DataFileRead::Status::kMalformed) {
+    read = classic::read_observations(*data, obs);
+    if (read.status == classic::DataFileRead::Status::kMalformed) {
       textio::CLEARSCREEN(console);
       console.write(kUnreadable, trimmed(s.INFILE),
                     static_cast<int>(std::min<long>(read.line, 9999999)),
@@ -282,44 +237,18 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   textio::Report report(units.unit(IOUT),
                         IOUT == kBothUnit ? &units.unit(kReportUnit) : nullptr);
 
-  const int log_flag = adjust_settings(s, obs.NOBS, obs.NRET);
-  write_header_box(report, s, log_flag);
-  if (read.records_beyond) write_records_limit(report);
-  write_initial_values(report, s.params, obs.NOBS);
-
-  bool abandoned = false;
-  if (obs.NOBS > 0) {
-    abandoned = prepare_observations(report, obs, s, log_flag) !=
-                Preparation::kPrepared;
-  }
+  const analysis::Analysis a =
+      analysis::analyse(classic::problem_of(s, obs));
   UnitPlotFiles plots(units);
-  if (!abandoned) {
-    const estimation::FitControls controls{.MAXIT = s.MAXIT,
-                                           .KITER = s.KITER,
-                                           .MFIT = s.MFIT,
-                                           .MTYPE = s.MTYPE,
-                                           .METHOD = s.METHOD};
-    estimation::FitResult fit =
-        estimation::ESTIMATE(s.params, obs, controls, report);
-    if (fit.outcome == estimation::FitOutcome::kAbandoned) {
-      estimation::write_abandon_line(report, fit);
-      abandoned = true;
-    } else {
-      if (fit.outcome == estimation::FitOutcome::kNoObservations) {
-        for (int k = 1; k <= models::kCoefficients; ++k) {
-          fit.b[models::slot_of(k)] = s.params.value(k);
-        }
-      } else {
-        const SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
-        if (s.MAXIT != 0) write_sums_of_squares(report, sums);
-      }
-      if (s.PALL == 1) {
-        models::PROPTABLE(s.RETFILE, s.CONFILE, report, s.MTYPE, fit.b,
-                          s.METHOD, s.NPTS, plots);
-      }
-    }
-  }
-  write_end_of_problem(report);
+  classic::write_report(report, s, a, {obs.NOBS, read.records_beyond}, plots);
+  const bool abandoned = a.outcome == analysis::Outcome::kAbandoned;
+  classic::apply_run(s, a);
+  // The observations as the run left them, prepared.
+  obs.NOBS = a.NOBS;
+  obs.NRET = a.NRET;
+  std::copy(a.X.begin(), a.X.end(), obs.X.begin());
+  std::copy(a.Y.begin(), a.Y.end(), obs.Y.begin());
+  std::copy(a.W.begin(), a.W.end(), obs.W.begin());
 
   for (std::string& error : plots.errors()) errors.push_back(std::move(error));
   for (int unit : {kDataUnit, kConductivityPlotUnit, kReportUnit, kBothUnit}) {

@@ -127,7 +127,8 @@ struct FitOptions {
 
 // The iteration log as the report prints it (KITER decides which lines the
 // fit recorded).
-void write_fit_log(textio::Report& report, const FitResult& result);
+void write_fit_log(textio::Report& report, std::span<const LogEntry> log,
+                   std::span<const LogBlock> blocks);
 
 // Runs `fit` on `obs` and writes the log and, when fitted, the final
 // results to `report`; changes `obs` (NOBS := NRET for MFIT 1; F, R).

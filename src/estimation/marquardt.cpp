@@ -512,11 +512,12 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
   }
 }
 
-void write_fit_log(textio::Report& report, const FitResult& result) {
-  for (const LogEntry& e : result.log) {
+void write_fit_log(textio::Report& report, std::span<const LogEntry> log,
+                   std::span<const LogBlock> blocks) {
+  for (const LogEntry& e : log) {
     switch (e.kind) {
       case LogEntry::Kind::kHeader:
-        write_header(report, result.blocks[size_t(e.block)]);
+        write_header(report, blocks[size_t(e.block)]);
         break;
       case LogEntry::Kind::kLine:
         write_line(report, e);
@@ -543,7 +544,7 @@ FitResult ESTIMATE(models::ParameterSet& params, models::ObservationSet& obs,
       result.outcome != FitOutcome::kCancelled) {
     obs.NOBS = obs.NRET;
   }
-  write_fit_log(report, result);
+  write_fit_log(report, result.log, result.blocks);
   if (result.outcome == FitOutcome::kFitted) {
     write_fit_statistics(report, result.statistics);
   }

@@ -1,6 +1,7 @@
 #include "models/proptable.h"
 
 #include <cmath>
+#include <vector>
 
 #include "models/evalobs.h"
 #include "models/hydraulic.h"
@@ -77,27 +78,31 @@ void write_con_point(textio::RecordSink& con, int METHOD, double WC, double P,
 
 }  // namespace
 
-void PROPTABLE(std::string_view RETFILE, std::string_view CONFILE,
-               textio::Report& report, int MTYPE, const ParameterVector& b,
-               int METHOD, int NPTS, PlotFiles& files) {
-  report.write(kHeader, MTYPE);
-
+PropertyTable property_table(int MTYPE, const ParameterVector& b, int METHOD,
+                             int NPTS) {
+  PropertyTable table;
+  table.MTYPE = MTYPE;
+  table.METHOD = METHOD;
   const Coefficients c = coefficients_of(b);
   Model md = start_model(c, MTYPE);
   if (md.n_too_small()) {
-    report.write_primary(kNTooSmall, c.n);
-    return;
+    table.status = PropertyTable::Status::kNTooSmall;
+    table.n = c.n;
+    return table;
   }
   if (const EvalStatus s = check_domain(c, MTYPE, true); s != EvalStatus::kOk) {
-    report.write_primary(domain_message(s));
-    return;
+    table.status = PropertyTable::Status::kDomain;
+    table.domain = s;
+    return table;
   }
-  if (NPTS < 3) return;  // no grid to speak of
+  if (NPTS < 3) {  // no grid to speak of
+    table.status = PropertyTable::Status::kTooFewPoints;
+    return table;
+  }
   derive_kd(md);
 
-  textio::RecordSink& ret = files.open(RETFILE);
-  textio::RecordSink& con = files.open(CONFILE);
   const double DX = 1.0 / (NPTS - 2);
+  table.rows.reserve(size_t(NPTS));
   for (long long i = 1; i <= NPTS; ++i) {  // no overflow at the top
     const double SE = grid_saturation(i, NPTS, DX);
     const double WC = water_content(c, SE);
@@ -111,17 +116,12 @@ void PROPTABLE(std::string_view RETFILE, std::string_view CONFILE,
     const double COND = std::pow(10.0, v.LOGK);
     const double DIF = std::pow(10.0, v.LOGD);
     if (!all_finite({LOGP, P, COND, v.LOGK, DIF, v.LOGD})) continue;
-    report.write(kRow, WC, P, LOGP, COND, v.LOGK, DIF, v.LOGD);
-    ret.write(kRow, WC, P);
-    write_con_point(con, METHOD, WC, P, COND, DIF);
+    table.rows.push_back({WC, P, LOGP, COND, v.LOGK, DIF, v.LOGD});
   }
 
   if (md.van_genuchten()) {
-    const double P = 0.0;
-    report.write(kWetEndVg, c.wcs, P, c.ks, md.LKS);
-    if (METHOD != 5 && METHOD != 6) {
-      write_con_point(con, METHOD, c.wcs, P, c.ks, 0.0);
-    }
+    table.wet_end = true;
+    table.end = {c.wcs, 0.0, 0.0, c.ks, md.LKS, 0.0, 0.0};
   } else {
     // The air-entry point.
     const double P = 1.0 / c.alpha;
@@ -129,12 +129,56 @@ void PROPTABLE(std::string_view RETFILE, std::string_view CONFILE,
     const double LOGD = md.LKS - md.DCON;
     const double DIF = std::pow(10.0, LOGD);
     if (all_finite({P, LOGP, LOGD, DIF})) {
-      report.write(kRow, c.wcs, P, LOGP, c.ks, md.LKS, DIF, LOGD);
-      write_con_point(con, METHOD, c.wcs, P, c.ks, DIF);
+      table.air_entry = true;
+      table.end = {c.wcs, P, LOGP, c.ks, md.LKS, DIF, LOGD};
     }
+  }
+  return table;
+}
+
+void write_property_table(std::string_view RETFILE, std::string_view CONFILE,
+                          textio::Report& report, const PropertyTable& table,
+                          PlotFiles& files) {
+  report.write(kHeader, table.MTYPE);
+  switch (table.status) {
+    case PropertyTable::Status::kNTooSmall:
+      report.write_primary(kNTooSmall, table.n);
+      return;
+    case PropertyTable::Status::kDomain:
+      report.write_primary(domain_message(table.domain));
+      return;
+    case PropertyTable::Status::kTooFewPoints:
+      return;
+    case PropertyTable::Status::kRows:
+      break;
+  }
+  const int METHOD = table.METHOD;
+  textio::RecordSink& ret = files.open(RETFILE);
+  textio::RecordSink& con = files.open(CONFILE);
+  for (const PropertyTable::Row& r : table.rows) {
+    report.write(kRow, r.WC, r.P, r.LOGP, r.COND, r.LOGK, r.DIF, r.LOGD);
+    ret.write(kRow, r.WC, r.P);
+    write_con_point(con, METHOD, r.WC, r.P, r.COND, r.DIF);
+  }
+  const PropertyTable::Row& e = table.end;
+  if (table.wet_end) {
+    report.write(kWetEndVg, e.WC, e.P, e.COND, e.LOGK);
+    if (METHOD != 5 && METHOD != 6) {
+      write_con_point(con, METHOD, e.WC, e.P, e.COND, 0.0);
+    }
+  } else if (table.air_entry) {
+    report.write(kRow, e.WC, e.P, e.LOGP, e.COND, e.LOGK, e.DIF, e.LOGD);
+    write_con_point(con, METHOD, e.WC, e.P, e.COND, e.DIF);
   }
   files.close(ret);
   files.close(con);
+}
+
+void PROPTABLE(std::string_view RETFILE, std::string_view CONFILE,
+               textio::Report& report, int MTYPE, const ParameterVector& b,
+               int METHOD, int NPTS, PlotFiles& files) {
+  write_property_table(RETFILE, CONFILE, report,
+                       property_table(MTYPE, b, METHOD, NPTS), files);
 }
 
 }  // namespace models

@@ -1,15 +1,19 @@
-#include "driver/observations.h"
+#include "classic/data_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "textio/channels.h"
 #include "textio/reading.h"
+#include "analysis/analysis.h"
+#include "classic/problem.h"
+#include "classic/report.h"
 #include "textio/report.h"
 
-namespace driver {
+namespace classic {
 namespace {
 
 // Synthetic data: four retention records (one with head 0 and weight 0), the
@@ -34,8 +38,8 @@ models::ObservationSet read_text(const std::string& text,
   return obs;
 }
 
-frontend::RunSettings settings_for(int MFIT, int METHOD) {
-  frontend::RunSettings s;
+RunSettings settings_for(int MFIT, int METHOD) {
+  RunSettings s;
   s.MFIT = MFIT;
   s.METHOD = METHOD;
   s.MTYPE = 3;
@@ -45,9 +49,11 @@ frontend::RunSettings settings_for(int MFIT, int METHOD) {
   return s;
 }
 
-int log_flag_of(const frontend::RunSettings& s) {
+int log_flag_of(const RunSettings& s) {
   return s.METHOD % 2 == 0 && s.MFIT != 1 ? 1 : 0;
 }
+
+enum class Preparation { kPrepared, kNoLogarithm, kNothingToWeight };
 
 struct Prepared {
   Preparation outcome;
@@ -55,11 +61,25 @@ struct Prepared {
   std::string also;
 };
 
-Prepared prepare(models::ObservationSet& obs, frontend::RunSettings& s) {
+// The preparation of the analysis and its observed-data tables; `obs` and W1
+// as the preparation leaves them.
+Prepared prepare(models::ObservationSet& obs, RunSettings& s) {
   textio::MemorySink primary, also;
   textio::Report report(primary, &also);
-  const Preparation outcome =
-      prepare_observations(report, obs, s, log_flag_of(s));
+  const analysis::Analysis a = analysis::prepare(problem_of(s, obs));
+  EXPECT_EQ(a.log_transformed, log_flag_of(s) == 1);
+  write_observed_data(report, a, s.POBS);
+  obs.NOBS = a.NOBS;
+  obs.NRET = a.NRET;
+  std::copy(a.X.begin(), a.X.end(), obs.X.begin());
+  std::copy(a.Y.begin(), a.Y.end(), obs.Y.begin());
+  std::copy(a.W.begin(), a.W.end(), obs.W.begin());
+  s.W1 = a.W1;
+  Preparation outcome = Preparation::kPrepared;
+  if (a.abandon_reason == analysis::AbandonReason::kNoLogarithm)
+    outcome = Preparation::kNoLogarithm;
+  if (a.abandon_reason == analysis::AbandonReason::kNothingToWeight)
+    outcome = Preparation::kNothingToWeight;
   return {outcome, primary.text(), also.text()};
 }
 
@@ -222,7 +242,7 @@ const std::string kConductivityHeading =
 
 TEST(PrepareObservations, SimultaneousFitTablesAndWeights) {
   models::ObservationSet obs = read_text(kSeparated);
-  frontend::RunSettings s = settings_for(0, 1);
+  RunSettings s = settings_for(0, 1);
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.outcome, Preparation::kPrepared);
   EXPECT_EQ(p.primary,
@@ -248,7 +268,7 @@ TEST(PrepareObservations, SimultaneousFitTablesAndWeights) {
 
 TEST(PrepareObservations, ConductivityOnlyDropsTheRetentionRecords) {
   models::ObservationSet obs = read_text(kSeparated);
-  frontend::RunSettings s = settings_for(2, 1);
+  RunSettings s = settings_for(2, 1);
   s.W1 = 0.5;
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.primary,
@@ -271,7 +291,7 @@ TEST(PrepareObservations, ConductivityOnlyDropsTheRetentionRecords) {
 
 TEST(PrepareObservations, ConductivityOnlyWithoutSeparatorTakesEveryRecord) {
   models::ObservationSet obs = read_text("T\r\n.4 10 1\r\n.3 .5 1\r\n");
-  frontend::RunSettings s = settings_for(2, 2);
+  RunSettings s = settings_for(2, 2);
   EXPECT_EQ(prepare(obs, s).outcome, Preparation::kPrepared);
   EXPECT_EQ(obs.NOBS, 2);
   EXPECT_EQ(obs.NRET, 0);
@@ -280,7 +300,7 @@ TEST(PrepareObservations, ConductivityOnlyWithoutSeparatorTakesEveryRecord) {
 
 TEST(PrepareObservations, RetentionOnlyLeavesTheConductivityRecordsAlone) {
   models::ObservationSet obs = read_text(kSeparated);
-  frontend::RunSettings s = settings_for(1, 2);
+  RunSettings s = settings_for(1, 2);
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.primary, kObservedTitle + kRetentionTable);
   EXPECT_EQ(obs.NOBS, 7);
@@ -315,7 +335,7 @@ TEST(PrepareObservations, PrintOptions) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     models::ObservationSet obs = read_text(kSeparated);
-    frontend::RunSettings s = settings_for(0, 1);
+    RunSettings s = settings_for(0, 1);
     s.POBS = c.POBS;
     EXPECT_EQ(prepare(obs, s).primary, c.want);
   }
@@ -323,7 +343,7 @@ TEST(PrepareObservations, PrintOptions) {
 
 TEST(PrepareObservations, ZeroW1BecomesOne) {
   models::ObservationSet obs = read_text(kSeparated);
-  frontend::RunSettings s = settings_for(0, 1);
+  RunSettings s = settings_for(0, 1);
   s.POBS = 0;
   s.W1 = 0.0;
   EXPECT_EQ(prepare(obs, s).primary,
@@ -336,7 +356,7 @@ TEST(PrepareObservations, ZeroW1BecomesOne) {
 
 TEST(PrepareObservations, NoIterationsNoWeights) {
   models::ObservationSet obs = read_text(kSeparated);
-  frontend::RunSettings s = settings_for(0, 1);
+  RunSettings s = settings_for(0, 1);
   s.POBS = 0;
   s.MAXIT = 0;
   s.W1 = 0.0;
@@ -348,7 +368,7 @@ TEST(PrepareObservations, NoIterationsNoWeights) {
 TEST(PrepareObservations, LogConductivityRows) {
   models::ObservationSet obs =
       read_text("T\r\n100 .3 1\r\n-1 0 0\r\n.3 1E-3 1\r\n.2 1E-5 0\r\n");
-  frontend::RunSettings s = settings_for(0, 2);
+  RunSettings s = settings_for(0, 2);
   s.MAXIT = 0;
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.primary,
@@ -369,7 +389,7 @@ TEST(PrepareObservations, LogConductivityRows) {
 TEST(PrepareObservations, HeadsOfConductivityRecordsAreKeptOffZero) {
   models::ObservationSet obs =
       read_text("T\r\n100 .3 1\r\n-1 0 0\r\n0 5 1\r\n");
-  frontend::RunSettings s = settings_for(0, 3);
+  RunSettings s = settings_for(0, 3);
   (void)prepare(obs, s);
   EXPECT_DOUBLE_EQ(obs.X[1], 1e-5);
 }
@@ -377,7 +397,7 @@ TEST(PrepareObservations, HeadsOfConductivityRecordsAreKeptOffZero) {
 TEST(PrepareObservations, ValueWithoutLogarithmAbandonsTheRun) {
   models::ObservationSet obs =
       read_text("T\r\n100 .3 1\r\n-1 0 0\r\n.3 1E-3 1\r\n.2 0 1\r\n");
-  frontend::RunSettings s = settings_for(0, 2);
+  RunSettings s = settings_for(0, 2);
   s.MAXIT = 0;  // the tables need the logarithm too
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.outcome, Preparation::kNoLogarithm);
@@ -392,7 +412,7 @@ TEST(PrepareObservations, ValueWithoutLogarithmAbandonsTheRun) {
 TEST(PrepareObservations, NegativeValueUnderLogFitOfConductivityOnly) {
   models::ObservationSet obs =
       read_text("T\r\n100 .3 1\r\n-1 0 0\r\n.3 1E-3 1\r\n.2 -2 1\r\n");
-  frontend::RunSettings s = settings_for(2, 6);
+  RunSettings s = settings_for(2, 6);
   s.POBS = 0;
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.outcome, Preparation::kNoLogarithm);
@@ -404,7 +424,7 @@ TEST(PrepareObservations, NegativeValueUnderLogFitOfConductivityOnly) {
 
 TEST(PrepareObservations, SimultaneousFitWithoutConductivityWeighsWithOne) {
   models::ObservationSet obs = read_text("T\r\n100 .3 1\r\n1000 .2 1\r\n");
-  frontend::RunSettings s = settings_for(0, 2);
+  RunSettings s = settings_for(0, 2);
   s.POBS = 0;
   s.W1 = 0.8;
   const Prepared p = prepare(obs, s);
@@ -419,7 +439,7 @@ TEST(PrepareObservations, SimultaneousFitWithoutConductivityWeighsWithOne) {
 TEST(PrepareObservations, NothingToWeightAbandonsTheRun) {
   models::ObservationSet obs =
       read_text("T\r\n100 .3 1\r\n-1 0 0\r\n.3 0 1\r\n.2 0 1\r\n");
-  frontend::RunSettings s = settings_for(0, 1);
+  RunSettings s = settings_for(0, 1);
   s.POBS = 0;
   const Prepared p = prepare(obs, s);
   EXPECT_EQ(p.outcome, Preparation::kNothingToWeight);
@@ -432,4 +452,4 @@ TEST(PrepareObservations, NothingToWeightAbandonsTheRun) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace classic

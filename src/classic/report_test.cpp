@@ -1,4 +1,4 @@
-#include "driver/report_blocks.h"
+#include "classic/report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "textio/channels.h"
+#include "analysis/analysis.h"
+#include "models/observations.h"
 #include "textio/report.h"
 
-namespace driver {
+namespace classic {
 namespace {
 
 std::string padded(std::string text, std::size_t length) {
@@ -16,8 +18,8 @@ std::string padded(std::string text, std::size_t length) {
   return text;
 }
 
-frontend::RunSettings box_settings(int MTYPE, int METHOD, int MFIT, int MAXIT) {
-  frontend::RunSettings s;
+RunSettings box_settings(int MTYPE, int METHOD, int MFIT, int MAXIT) {
+  RunSettings s;
   s.TITLE = padded("SYNTHETIC LOAM", 60);
   s.MTYPE = MTYPE;
   s.METHOD = METHOD;
@@ -26,7 +28,7 @@ frontend::RunSettings box_settings(int MTYPE, int METHOD, int MFIT, int MAXIT) {
   return s;
 }
 
-std::string header_box(const frontend::RunSettings& s, int log_flag) {
+std::string header_box(const RunSettings& s, int log_flag) {
   textio::MemorySink sink;
   textio::Report report(sink);
   write_header_box(report, s, log_flag);
@@ -175,6 +177,23 @@ models::ObservationSet fitted_set(double x3, double y3, double f3) {
   return obs;
 }
 
+// The observed-and-fitted tables of the analysis of `obs` under `s`; R :=
+// Y - F for the rows shown.
+analysis::SumsOfSquares write_observed_and_fitted(
+    textio::Report& report, models::ObservationSet& obs, const RunSettings& s) {
+  analysis::Analysis a;
+  a.MFIT = s.MFIT;
+  a.MAXIT = s.MAXIT;
+  a.METHOD = s.METHOD;
+  analysis::observed_and_fitted(a, obs.X, obs.Y, obs.F, obs.W, obs.NRET,
+                                obs.NOBS);
+  for (const auto* rows : {&a.fitted_retention, &a.fitted_kd}) {
+    for (const analysis::FittedRow& row : *rows) obs.R[row.number - 1] = row.r;
+  }
+  classic::write_observed_and_fitted(report, a);
+  return a.sums;
+}
+
 const std::string kFittedTitle =
     "\r\n\r\n"
     "     OBSERVED AND FITTED DATA\r\n"
@@ -223,10 +242,10 @@ TEST(ObservedAndFitted, RowsOfEveryMethod) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     models::ObservationSet obs = fitted_set(c.x, c.y, c.f);
-    frontend::RunSettings s = box_settings(3, c.METHOD, 0, 10);
+    RunSettings s = box_settings(3, c.METHOD, 0, 10);
     textio::MemorySink sink;
     textio::Report report(sink);
-    const SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
+    const analysis::SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
     EXPECT_EQ(sink.text(), kFittedTitle + kRetentionRows + "\r\n" + c.heading +
                                "\r\n" + c.row + "\r\n");
     EXPECT_DOUBLE_EQ(obs.R[2], c.y - c.f);
@@ -253,7 +272,7 @@ TEST(ObservedAndFitted, TitleFollowsMaxit) {
     SCOPED_TRACE(c.line);
     models::ObservationSet obs = fitted_set(0, 0, 0);
     obs.NOBS = 2;
-    frontend::RunSettings s = box_settings(3, 1, 1, c.MAXIT);
+    RunSettings s = box_settings(3, 1, 1, c.MAXIT);
     textio::MemorySink sink;
     textio::Report report(sink);
     (void)write_observed_and_fitted(report, obs, s);
@@ -263,10 +282,10 @@ TEST(ObservedAndFitted, TitleFollowsMaxit) {
 
 TEST(ObservedAndFitted, RetentionOnlyShowsNoConductivityTable) {
   models::ObservationSet obs = fitted_set(.3, 1, 2);
-  frontend::RunSettings s = box_settings(3, 1, 1, 10);
+  RunSettings s = box_settings(3, 1, 1, 10);
   textio::MemorySink sink;
   textio::Report report(sink);
-  const SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
+  const analysis::SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
   EXPECT_EQ(sink.text(), kFittedTitle + kRetentionRows);
   EXPECT_NEAR(sums.retention, .02 * .02 + .01 * .01, 1e-15);
   EXPECT_NEAR(sums.retention_weighted, .02 * .02 + .02 * .02, 1e-15);
@@ -282,10 +301,10 @@ TEST(ObservedAndFitted, ConductivityOnlyNumbersFromOne) {
   obs.Y[0] = -2;
   obs.F[0] = -2.5;
   obs.W[0] = 1;
-  frontend::RunSettings s = box_settings(3, 2, 2, 10);
+  RunSettings s = box_settings(3, 2, 2, 10);
   textio::MemorySink sink;
   textio::Report report(sink);
-  const SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
+  const analysis::SumsOfSquares sums = write_observed_and_fitted(report, obs, s);
   EXPECT_EQ(sink.text(),
             kFittedTitle + "\r\n" +
                 "            WC     LOGK-OBS  LOGK-FIT  LOGK-DEV   K-OBS       "
@@ -333,4 +352,4 @@ TEST(RecordsLimit, Line) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace classic
