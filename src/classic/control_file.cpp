@@ -1,4 +1,4 @@
-#include "frontend/control_file.h"
+#include "classic/control_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include "textio/reading.h"
 #include "textio/strict_read.h"
 
-namespace frontend {
+namespace classic {
 namespace {
 
 constexpr textio::Layout kFileNames{"(A12,/,A12,/,A12,/,A12)"};
@@ -580,4 +580,4 @@ std::optional<std::string> create_control_file(RunSettings& settings,
   return write_control_file(settings, path, Replace::kNewFileOnly);
 }
 
-}  // namespace frontend
+}  // namespace classic

@@ -1,4 +1,4 @@
-#include "frontend/control_file.h"
+#include "classic/control_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 #include "gtest/gtest.h"
 #include "textio/errors.h"
 
-namespace frontend {
+namespace classic {
 
 void PrintTo(const RunSettings& s, std::ostream* os) {
   *os << "{[1]'" << s.INFILE << "' [2]'" << s.OUTFILE << "' [3]'" << s.RETFILE
@@ -600,4 +600,4 @@ TEST_F(ControlFileTest, MissingFileStopsTheProgram) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace classic
