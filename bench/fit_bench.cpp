@@ -1,4 +1,4 @@
-// One whole fit of a real data set: the Hollern clay of /work/shared/data
+// One whole fit of a real data set: the Hollern clay of examples/soils
 // (retention and conductivity against pressure head), fitted together on
 // log10 K (METHOD 4) with WCR, WCS, Alpha, n and Ks free, the report going
 // to memory. The data are prepared as the analysis run prepares them.
@@ -45,7 +45,7 @@ constexpr int kMethod = 4;
 // log10 K, defaults the weights and scales the K weights by W2 = SR / SK.
 bool load_hollern(models::ObservationSet& obs) {
   std::ifstream in(std::string(KOLA_SOURCE_DIR) +
-                   "/../shared/data/hollern/HOLLERN.DAT");
+                   "/examples/soils/hollern/HOLLERN.DAT");
   std::string line;
   if (!std::getline(in, line)) return false;
   obs.NOBS = obs.NRET = 0;

@@ -174,8 +174,7 @@ std::string printed(const std::string& file_records) {
 bool copy_real_data(const ScratchFolder& folder, const std::string& set,
                     const std::string& file) {
   const std::filesystem::path source =
-      std::filesystem::path(KOLA_SOURCE_DIR).parent_path() / "shared/data" /
-      set / file;
+      std::filesystem::path(KOLA_SOURCE_DIR) / "examples/soils" / set / file;
   if (!std::filesystem::exists(source)) return false;
   std::filesystem::copy_file(source, folder.path() / file);
   return true;

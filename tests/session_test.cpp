@@ -735,8 +735,8 @@ TEST(Session, WholeSessionOnTheHollernClay) {
   ScratchFolder folder;
   // The real data set, copied unchanged.
   const std::filesystem::path source =
-      std::filesystem::path(KOLA_SOURCE_DIR).parent_path() /
-      "shared/data/hollern/HOLLERN.DAT";
+      std::filesystem::path(KOLA_SOURCE_DIR) /
+      "examples/soils/hollern/HOLLERN.DAT";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "no " << source;
   std::filesystem::copy_file(source, folder.path() / "HOLLERN.DAT");
   const std::string title = "HOLLERN CLAY: RETENTION AND LOG-CONDUCTIVITY";
