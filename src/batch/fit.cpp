@@ -284,7 +284,9 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
       break;
     case analysis::Outcome::kAbandoned:
       fit.outcome = SampleOutcome::kAbandoned;
-      fit.reason = a.abandon_line;
+      // The report's line, without the blanks that indent it there.
+      fit.reason = a.abandon_line.substr(
+          std::min(a.abandon_line.find_first_not_of(' '), a.abandon_line.size()));
       break;
     case analysis::Outcome::kCancelled:
       fit.outcome = SampleOutcome::kCancelled;

@@ -62,6 +62,17 @@ inline constexpr std::array<std::string_view, 7> kReportNames{
 [[nodiscard]] std::optional<std::string> settings_refusal(
     const FitSettings& settings);
 
+// The values of --fix NAME=VALUE, --free NAME and --start NAME=VALUE,
+// applied to `settings`. A message (naming the flag and the value) when
+// the text names no coefficient or holds no number, or when a coefficient
+// is both fixed and free.
+[[nodiscard]] std::optional<std::string> apply_fix(FitSettings& settings,
+                                                   std::string_view text);
+[[nodiscard]] std::optional<std::string> apply_free(FitSettings& settings,
+                                                    std::string_view text);
+[[nodiscard]] std::optional<std::string> apply_start(FitSettings& settings,
+                                                     std::string_view text);
+
 }  // namespace batch
 
 #endif  // KOLA_BATCH_FIT_SETTINGS_H_
