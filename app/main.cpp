@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "batch/version.h"
 #include "driver/run.h"
 #include "frontend/dos_screen.h"
 #include "frontend/frontend.h"
@@ -22,9 +24,32 @@ void say_on_standard_error(const std::string& message) {
   std::fflush(stderr);
 }
 
+constexpr const char* kUsage =
+    "Usage: kola [FILE ...]\n"
+    "Analysis of soil hydraulic properties: fits retention and conductivity\n"
+    "or diffusivity models to measured data. kola is a console program\n"
+    "driven by KOLA.CTL in the working folder; without one it asks for\n"
+    "every setting and writes it. The FILE arguments name the files of\n"
+    "report units written before they were connected.\n"
+    "\n"
+    "  kola --help     this text\n"
+    "  kola --version  the version\n"
+    "\n"
+    "For scripts and many samples, see kolafit --help.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Alone on the command line, --help and --version answer and end; any
+  // other argument is a file name, as it always was.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::fputs(("kola " + std::string(batch::kVersion) + "\n").c_str(), stdout);
+    return 0;
+  }
   // A file that outgrows the size limit is a write error the run reports,
   // not a signal that ends the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
