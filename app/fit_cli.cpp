@@ -17,11 +17,12 @@ namespace kolafit {
 namespace {
 
 constexpr const char* kFitDescription =
-    "Fit measured data without a control file: one fit per sample, CSV "
-    "tables (long format, many samples a file) and classic observed data "
-    "files alike.";
+    "fit measured data without a control file, one fit per sample";
 
-constexpr const char* kFitFooter = R"(Input:
+constexpr const char* kFitFooter = R"(Fits CSV tables (long format, many samples a file) and classic observed data
+files, one fit per sample, without a control file.
+
+Input:
   A CSV file has a header row; its columns are found by these names, any
   letter case, with an optional unit after '_' (h_kPa, theta_percent,
   K_cm_per_day, D_cm2_per_day):
@@ -215,11 +216,14 @@ void add_fit_command(CLI::App& app, Command& command) {
   fit->add_option("--fix", o.fix,
                   "NAME=VALUE: hold a coefficient (theta_r, theta_s, alpha, "
                   "n, m, l, Ks) at VALUE; repeatable")
+      ->allow_extra_args(false)
       ->take_all();
   fit->add_option("--free", o.free, "NAME: fit a coefficient; repeatable")
+      ->allow_extra_args(false)
       ->take_all();
   fit->add_option("--start", o.start,
                   "NAME=VALUE: start a free coefficient at VALUE; repeatable")
+      ->allow_extra_args(false)
       ->take_all();
   fit->add_option("--w1", o.W1,
                   "weight of the K/D data against the retention data "

@@ -36,11 +36,13 @@ void catch_interrupts() {
 }
 
 constexpr const char* kDescription =
-    "kolafit fits soil-water retention and unsaturated conductivity or "
-    "diffusivity models to measured data, many samples at a time, with the "
-    "analysis of kola.";
+    "kolafit: kola's analysis of soil hydraulic properties for scripts and "
+    "many samples";
 
-constexpr const char* kFooter = R"(Commands:
+constexpr const char* kFooter = R"(Fits soil-water retention and unsaturated conductivity or diffusivity
+models to measured data, many samples at a time, with the analysis of kola.
+
+Commands:
   kolafit fit FILE ...   fit CSV tables and classic data files (kolafit fit --help)
   kolafit run [DIR ...]  run KOLA.CTL in each folder as kola's option 2 does
 
@@ -57,9 +59,9 @@ that cannot be read, an output that cannot be written; 130 interrupted.)";
 int main(int argc, char** argv) {
   catch_interrupts();
   CLI::App app{kDescription, "kolafit"};
-  app.set_version_flag("--version", "kolafit " + std::string(batch::kVersion));
+  bool version = false;
+  app.add_flag("--version", version, "print the version and exit");
   app.footer(kFooter);
-  app.require_subcommand(1);
   kolafit::Command command;
   kolafit::add_fit_command(app, command);
   kolafit::add_run_command(app, command);
@@ -71,10 +73,18 @@ int main(int argc, char** argv) {
                  e.what());
     return batch::kExitUsage;
   }
+  if (version) {
+    std::fputs(("kolafit " + std::string(batch::kVersion) + "\n").c_str(), stdout);
+    return 0;
+  }
+  if (!command) {
+    std::fputs("kolafit: a command is required: fit or run\nRun 'kolafit --help' for more information.\n", stderr);
+    return batch::kExitUsage;
+  }
   batch::Streams streams;
   streams.cancel = &interrupted;
   try {
-    return command ? command(streams) : batch::kExitUsage;
+    return command(streams);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "kolafit: stopped: %s\n", failure.what());
     return 3;

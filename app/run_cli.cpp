@@ -10,12 +10,13 @@ namespace kolafit {
 namespace {
 
 constexpr const char* kRunDescription =
-    "Run the analysis of each folder's KOLA.CTL as kola's option 2 with the "
-    "report to the output file (F) does: the same report and plot files, "
-    "byte for byte, without a question or a pause. KOLA.CTL is never "
-    "changed.";
+    "run each folder's KOLA.CTL as kola's option 2 does, without the console";
 
-constexpr const char* kRunFooter = R"(Where the console would stop with a message and a pause (no KOLA.CTL, a
+constexpr const char* kRunFooter = R"(Runs the analysis of each folder's KOLA.CTL as kola's option 2 with the
+report to the output file (F) does: the same report and plot files, byte for
+byte, without a question or a pause. KOLA.CTL is never changed.
+
+Where the console would stop with a message and a pause (no KOLA.CTL, a
 missing data file, a name given to two files, an unreadable record) or ask
 for a file name (a blank OUTFILE, a blank plot file name), the folder fails
 with the reason and nothing is written in it; the next folder goes on. An
