@@ -151,7 +151,8 @@ bool CsvReader::next(CsvRecord& record) {
   record.line = line_;
   record.offset = buffer_offset_ + std::int64_t(pos_);
   std::string field;
-  bool quoted = false;      // inside quotes
+  bool quoted = false;  // inside quotes
+  bool at_start = true;  // nothing of the cell read yet
   for (;;) {
     const int c = get();
     if (c < 0) {
@@ -172,15 +173,20 @@ bool CsvReader::next(CsvRecord& record) {
       }
       continue;
     }
-    if (c == '"') {
+    // A quote opens a quoted cell only at the cell's start; elsewhere it is
+    // a character of the cell.
+    if (c == '"' && at_start) {
       quoted = true;
+      at_start = false;
       continue;
     }
     if (c == delimiter_) {
       record.fields.push_back(std::move(field));
       field.clear();
+      at_start = true;
       continue;
     }
+    at_start = false;
     if (c == '\r' || c == '\n') {
       if (c == '\r' && peek() == '\n') ++pos_;
       ++line_;
@@ -198,7 +204,7 @@ char guess_delimiter(std::string_view header) {
   bool quoted = false;
   for (char c : header) {
     if (c == '"') quoted = !quoted;
-    if (quoted) continue;
+    if (quoted) continue;  // a stray quote mid-cell may mislead: a guess
     for (std::size_t i = 0; i < kDelimiters.size(); ++i) {
       if (c == kDelimiters[i]) ++counts[i];
     }
@@ -214,6 +220,7 @@ std::vector<std::string> split_line(std::string_view line, char delimiter) {
   std::vector<std::string> fields;
   std::string field;
   bool quoted = false;
+  bool at_start = true;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quoted) {
@@ -227,13 +234,16 @@ std::vector<std::string> split_line(std::string_view line, char delimiter) {
       } else {
         field.push_back(c);
       }
-    } else if (c == '"') {
+    } else if (c == '"' && at_start) {
       quoted = true;
+      at_start = false;
     } else if (c == delimiter) {
       fields.push_back(std::move(field));
       field.clear();
+      at_start = true;
     } else {
       field.push_back(c);
+      at_start = false;
     }
   }
   fields.push_back(std::move(field));

@@ -211,13 +211,6 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
   }
   fit.n_theta = retention ? int(sample.retention.size()) : 0;
   fit.n_kd = kd ? int(sample.kd.size()) : 0;
-  if (retention) {
-    const double first = sample.retention.front().y;
-    if (std::all_of(sample.retention.begin(), sample.retention.end(),
-                    [&](const analysis::Observation& o) { return o.y == first; })) {
-      return skipped(std::move(fit), "all water contents are equal");
-    }
-  }
 
   if (!kd) {
     sample.kd.clear();
@@ -273,6 +266,15 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
                        plural(NFREE, "free coefficient", "free coefficients") +
                        " (a fit needs " + std::to_string(NFREE + 1) +
                        " or more)");
+  }
+
+  if (retention) {
+    const double first = p.retention.front().y;
+    if (std::all_of(p.retention.begin(), p.retention.end(),
+                    [&](const analysis::Observation& o) { return o.y == first; })) {
+      fit.problem = std::move(p);
+      return skipped(std::move(fit), "all water contents are equal");
+    }
   }
 
   analysis::Analysis a = analysis::analyse(p, options);
