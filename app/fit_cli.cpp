@@ -9,6 +9,7 @@
 
 #include "batch/fit_command.h"
 #include "batch/fit_settings.h"
+#include "batch/numbers.h"
 #include "batch/sample.h"
 #include "batch/units.h"
 #include "kolafit_cli.h"
@@ -155,7 +156,7 @@ std::optional<std::string> request_of(const FitOptions& o,
     if (auto error = batch::apply_start(r.fit, text)) return error;
   }
   if (auto error = batch::settings_refusal(r.fit)) return error;
-  if (!(o.W1 >= 0.0)) return "--w1 " + std::to_string(o.W1) + ": expected 0 or more";
+  if (!(o.W1 >= 0.0)) return "--w1 " + batch::shortest(o.W1) + ": expected 0 or more";
   r.fit.W1 = o.W1;
   if (o.MAXIT < 1) return "--maxit " + std::to_string(o.MAXIT) + ": expected 1 or more";
   r.fit.MAXIT = o.MAXIT;

@@ -104,7 +104,12 @@ Json coefficients_of(const SampleFit& fit) {
         a != nullptr ? a->initial.flag(k) != 0 : p->coefficients[size_t(k - 1)].free;
     c["free"] = free;
     c["used"] = used;
-    put(c, "start", p->coefficients[size_t(k - 1)].value, "");
+    // The start as the run adjusted it (m follows from n under the tied
+    // models).
+    put(c, "start",
+        fit.analysis ? fit.analysis->initial.value(k)
+                     : p->coefficients[size_t(k - 1)].value,
+        "");
     if (a != nullptr) {
       std::optional<double> value;
       if (used) value = a->values[size_t(k - 1)];
