@@ -108,6 +108,10 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
        "kolafit: cannot open missing.csv: No such file or directory\n", ""},
       {__LINE__, {"fit", "s.csv", "--csv", "nodir/x.csv"}, 2,
        "kolafit: cannot create nodir/x.csv: No such file or directory\n", ""},
+      {__LINE__, {"fit", "s.csv", "--csv", "./s.csv"}, 2,
+       "kolafit: --csv ./s.csv is an input file; it is left as it is\n", ""},
+      {__LINE__, {"fit", "s.csv", "--csv", "o.txt", "--json", "o.txt"}, 2,
+       "kolafit: --csv and --json name one file, o.txt\n", ""},
       {__LINE__, {"fit", "s.csv", "--quiet", "--jobs", "1"}, 0, "",
        "1 sample: 1 fitted (1 converged, 0 stopped at MAXIT), 0 skipped, 0 "
        "abandoned\n"},
@@ -127,6 +131,7 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << visible(r.out);
   }
   EXPECT_FALSE(folder.exists("nodir"));
+  EXPECT_EQ(folder.read("s.csv"), kGoodSample);
 }
 
 // A CSV cell against the figure the classic report prints for the same

@@ -48,6 +48,31 @@ std::optional<std::string> make_folder(const std::string& folder) {
   return std::nullopt;
 }
 
+// An output that would take the place of an input, or of another output.
+std::optional<std::string> clashing_output(const FitRequest& request) {
+  struct Named {
+    const char* flag;
+    const std::optional<std::string>* path;
+  };
+  const Named outputs[] = {{"--csv", &request.csv}, {"--json", &request.json}};
+  std::error_code error;
+  for (const Named& out : outputs) {
+    if (!*out.path) continue;
+    for (const std::string& input : request.files) {
+      if (std::filesystem::equivalent(**out.path, input, error)) {
+        return std::string(out.flag) + " " + **out.path +
+               " is an input file; it is left as it is";
+      }
+    }
+  }
+  if (request.csv && request.json &&
+      (*request.csv == *request.json ||
+       std::filesystem::equivalent(*request.csv, *request.json, error))) {
+    return "--csv and --json name one file, " + *request.csv;
+  }
+  return std::nullopt;
+}
+
 std::string in_folder(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
@@ -91,6 +116,10 @@ int run_fit(const FitRequest& request, const Streams& streams) {
   for (const std::string& note : inputs.notes) say(streams.err, note);
 
   // Every output is set up before the first fit.
+  if (std::optional<std::string> error = clashing_output(request)) {
+    say(streams.err, *error);
+    return kExitUsage;
+  }
   for (const std::optional<std::string>& folder :
        {request.report_dir, request.table_dir}) {
     if (!folder) continue;
