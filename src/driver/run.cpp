@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "classic/data_file.h"
 #include "classic/problem.h"
 #include "classic/report.h"
+#include "estimation/parallel.h"
 #include "frontend/keyboard.h"
 #include "models/proptable.h"
 #include "textio/console_helpers.h"
@@ -45,6 +47,9 @@ constexpr int kDataUnit = 5;
 constexpr int kConductivityPlotUnit = 6;
 constexpr int kReportUnit = 7;
 constexpr int kBothUnit = 8;
+
+// Observations from which a run evaluates its model on several threads.
+constexpr int kParallelFrom = 2000;
 
 std::string_view trimmed(const std::string& name) {
   return textio::trim_file_name(name);
@@ -237,8 +242,16 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   textio::Report report(units.unit(IOUT),
                         IOUT == kBothUnit ? &units.unit(kReportUnit) : nullptr);
 
+  // A large sample is evaluated on every core; the figures are the same.
+  std::optional<estimation::ThreadPool> pool;
+  analysis::Options options;
+  if (obs.NOBS >= kParallelFrom && s.MAXIT != 0 && s.MFIT != 3 &&
+      std::thread::hardware_concurrency() > 1) {
+    options.executor = &pool.emplace(int(std::thread::hardware_concurrency()));
+  }
   const analysis::Analysis a =
-      analysis::analyse(classic::problem_of(s, obs));
+      analysis::analyse(classic::problem_of(s, obs), options);
+  pool.reset();
   UnitPlotFiles plots(units);
   classic::write_report(report, s, a, {obs.NOBS, read.records_beyond}, plots);
   const bool abandoned = a.outcome == analysis::Outcome::kAbandoned;

@@ -1,6 +1,13 @@
 #include "estimation/parallel.h"
 
+#include <chrono>
+
 namespace estimation {
+namespace {
+
+constexpr std::chrono::microseconds kWatch{200};
+
+}  // namespace
 
 ThreadPool::ThreadPool(int threads) {
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -27,9 +34,20 @@ void ThreadPool::work() {
   long seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+    if (!stopping_ && generation_.load() == seen) {
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kWatch;
+      while (generation_.load(std::memory_order_acquire) == seen &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+      ++sleeping_;
+      wake_.wait(lock, [&] { return stopping_ || generation_.load() != seen; });
+      --sleeping_;
+    }
     if (stopping_) return;
-    seen = generation_;
+    seen = generation_.load();
     Run* run = current_;
     if (run == nullptr) continue;  // woke after that run had ended
     ++busy_;
@@ -52,9 +70,9 @@ void ThreadPool::run(int count, void (*task)(void* context, int index),
   {
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = &run;
-    ++generation_;
+    generation_.fetch_add(1);
+    if (sleeping_ > 0) wake_.notify_all();
   }
-  wake_.notify_all();
   take_tasks(run);
   // Every task has been taken; wait for the workers still running one.
   std::unique_lock<std::mutex> lock(mutex_);
