@@ -4,7 +4,6 @@
 // Ks free, serially and on every core.
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "allocations.h"
@@ -58,9 +57,8 @@ analysis::Problem large_problem() {
 }
 
 void BM_FitLarge(benchmark::State& state) {
-  const int threads = int(state.range(0)) == 0
-                          ? int(std::thread::hardware_concurrency())
-                          : int(state.range(0));
+  const int threads = int(state.range(0)) == 0 ? estimation::available_cores()
+                                              : int(state.range(0));
   const analysis::Problem problem = large_problem();
   estimation::ThreadPool pool(threads);
   analysis::Workspace workspace;

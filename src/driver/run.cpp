@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "analysis/analysis.h"
@@ -246,8 +245,8 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   std::optional<estimation::ThreadPool> pool;
   analysis::Options options;
   if (obs.NOBS >= kParallelFrom && s.MAXIT != 0 && s.MFIT != 3 &&
-      std::thread::hardware_concurrency() > 1) {
-    options.executor = &pool.emplace(int(std::thread::hardware_concurrency()));
+      estimation::available_cores() > 1) {
+    options.executor = &pool.emplace(estimation::available_cores());
   }
   const analysis::Analysis a =
       analysis::analyse(classic::problem_of(s, obs), options);

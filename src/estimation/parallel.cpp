@@ -1,5 +1,8 @@
 #include "estimation/parallel.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 
 namespace estimation {
@@ -8,6 +11,15 @@ namespace {
 constexpr std::chrono::microseconds kWatch{200};
 
 }  // namespace
+
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return std::max(1, CPU_COUNT(&set));
+  }
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
 
 ThreadPool::ThreadPool(int threads) {
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });

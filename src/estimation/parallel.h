@@ -12,6 +12,9 @@
 
 namespace estimation {
 
+// The cores this process may run on (its affinity mask), at least 1.
+[[nodiscard]] int available_cores();
+
 class Executor {
  public:
   virtual ~Executor() = default;
