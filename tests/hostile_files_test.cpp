@@ -114,27 +114,63 @@ TEST(NamesOfOneFile, AreGivenToTwoFilesAndNothingIsWritten) {
   struct Case {
     int line;
     std::vector<std::pair<int, std::string>> names;  // KOLA.CTL line, name
-    const char* folder;       // made in the working folder, or nullptr
-    const char* hard_link;    // KOLA.OUT made a hard link of the data file
-    const char* symlink;      // made a link to the data file, or nullptr
+    const char* copy;       // a copy of the data file, or nullptr
+    const char* folder;     // made in the working folder, or nullptr
+    const char* hard_link;  // made a hard link of the data file, or nullptr
+    const char* symlink;    // made a link to the data file, or nullptr
     std::vector<std::string> existing;  // output files there before
-    int pauses;               // "already exists" pauses before the check
-    const char* told;         // the name the collision message gives
+    int pauses;        // "already exists" pauses before the check
+    const char* told;  // the name the collision message gives
   };
   const Case kCases[] = {
       // The data file under the name the report falls back to.
-      {__LINE__, {{1, "./KOLA.OUT"}}, nullptr, nullptr, nullptr,
-       {"HOLLERN.OUT", "KOLA.OUT"}, 1, "KOLA.OUT"},
-      {__LINE__, {{3, "P.OUT"}, {4, "./P.OUT"}}, nullptr, nullptr, nullptr,
-       {}, 0, "P.OUT"},
-      {__LINE__, {{2, "R.OUT"}, {3, "sub/../R.OUT"}}, "sub", nullptr, nullptr,
-       {}, 0, "R.OUT"},
+      {__LINE__,
+       {{1, "./KOLA.OUT"}},
+       "KOLA.OUT",
+       nullptr,
+       nullptr,
+       nullptr,
+       {"HOLLERN.OUT"},
+       1,
+       "KOLA.OUT"},
+      {__LINE__,
+       {{3, "P.OUT"}, {4, "./P.OUT"}},
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       {},
+       0,
+       "P.OUT"},
+      {__LINE__,
+       {{2, "R.OUT"}, {3, "sub/../R.OUT"}},
+       nullptr,
+       "sub",
+       nullptr,
+       nullptr,
+       {},
+       0,
+       "R.OUT"},
       // A hard link to the data file under the report's fallback name.
-      {__LINE__, {}, nullptr, "KOLA.OUT", nullptr, {"HOLLERN.OUT"}, 1,
+      {__LINE__,
+       {},
+       nullptr,
+       nullptr,
+       "KOLA.OUT",
+       nullptr,
+       {"HOLLERN.OUT"},
+       1,
        "KOLA.OUT"},
       // A symbolic link to the data file under a plot's fallback name.
-      {__LINE__, {{3, "OLD.RET"}}, nullptr, nullptr, "RETPLT.OUT",
-       {"OLD.RET"}, 1, "RETPLT.OUT"},
+      {__LINE__,
+       {{3, "OLD.RET"}},
+       nullptr,
+       nullptr,
+       nullptr,
+       "RETPLT.OUT",
+       {"OLD.RET"},
+       1,
+       "RETPLT.OUT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -142,11 +178,9 @@ TEST(NamesOfOneFile, AreGivenToTwoFilesAndNothingIsWritten) {
     ControlFile control;
     for (const auto& [line, name] : c.names) control.with(line, name);
     prepare(folder, control.text());
-    if (c.names.size() == 1 && c.names[0].first == 1) {
-      folder.write("KOLA.OUT", hollern::data());  // the data file's own name
-    }
+    if (c.copy != nullptr) folder.write(c.copy, hollern::data());
     for (const std::string& name : c.existing) {
-      if (!folder.exists(name)) folder.write(name, "AN EARLIER FILE\r\n");
+      folder.write(name, "AN EARLIER FILE\r\n");
     }
     if (c.folder != nullptr) fs::create_directory(folder.path() / c.folder);
     if (c.hard_link != nullptr) {
@@ -169,8 +203,10 @@ TEST(NamesOfOneFile, AreGivenToTwoFilesAndNothingIsWritten) {
         << hollern::describe(run);
     EXPECT_EQ(run.out.find("SEND OUTPUT"), std::string::npos);
     EXPECT_EQ(folder.read("HOLLERN.DAT"), hollern::data());
-    if (folder.exists("KOLA.OUT")) {  // the data file, or a link to it
-      EXPECT_EQ(folder.read("KOLA.OUT"), hollern::data());
+    for (const char* data : {c.copy, c.hard_link}) {
+      if (data != nullptr) {
+        EXPECT_EQ(folder.read(data), hollern::data());
+      }
     }
     EXPECT_EQ(folder.read("KOLA.CTL"), control.text());
   }
@@ -242,22 +278,42 @@ TEST(SymbolicLinks, AreNeverWrittenThroughButThePrinters) {
     std::vector<std::pair<int, std::string>> names;
     std::vector<std::string> existing;
     std::vector<std::string> keys;  // after the listing
-    const char* told;               // on the screen, or nullptr
+    std::string told;               // on the screen
   };
   const std::string kRefused = ": Is a symbolic link, which is not followed";
   const Case kCases[] = {
       // A dangling link as the output file: taken as existing.
-      {__LINE__, "L.OUT", "../ESCAPE.OUT", {{2, "L.OUT"}}, {},
-       {"2", "", "F"}, "OUPUT FILE ALREADY EXISTS."},
+      {__LINE__,
+       "L.OUT",
+       "../ESCAPE.OUT",
+       {{2, "L.OUT"}},
+       {},
+       {"2", "", "F"},
+       "OUPUT FILE ALREADY EXISTS.  OUTFILE SET TO KOLA.OUT"},
       // A link at each fallback name.
-      {__LINE__, "KOLA.OUT", "../VICTIM", {}, {"HOLLERN.OUT"},
-       {"2", "", "F"}, "cannot create file KOLA.OUT"},
-      {__LINE__, "RETPLT.OUT", "../VICTIM", {}, {},
-       {"2", "", "F"}, "cannot create file RETPLT.OUT"},
-      {__LINE__, "CONPLT.OUT", "../ESCAPE.OUT", {}, {},
-       {"2", "", "F"}, "cannot create file CONPLT.OUT"},
+      {__LINE__,
+       "KOLA.OUT",
+       "../VICTIM",
+       {},
+       {"HOLLERN.OUT"},
+       {"2", "", "F"},
+       "cannot create file KOLA.OUT" + kRefused},
+      {__LINE__,
+       "RETPLT.OUT",
+       "../VICTIM",
+       {},
+       {},
+       {"2", "", "F"},
+       "cannot create file RETPLT.OUT" + kRefused},
+      {__LINE__,
+       "CONPLT.OUT",
+       "../ESCAPE.OUT",
+       {},
+       {},
+       {"2", "", "F"},
+       "cannot create file CONPLT.OUT" + kRefused},
       // PRN leads to the printer: followed.
-      {__LINE__, "PRN", "../PRINTED", {}, {}, {"2", "P"}, nullptr},
+      {__LINE__, "PRN", "../PRINTED", {}, {}, {"2", "P"}, "SEND OUTPUT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -278,14 +334,8 @@ TEST(SymbolicLinks, AreNeverWrittenThroughButThePrinters) {
     EXPECT_TRUE(run.exited_with(0)) << hollern::describe(run);
     EXPECT_EQ(scratch.read("VICTIM"), "KEEP\r\n");
     EXPECT_FALSE(scratch.exists("ESCAPE.OUT"));
-    if (c.told != nullptr) {
-      EXPECT_NE(run.out.find(c.told), std::string::npos)
-          << hollern::describe(run);
-    }
-    if (std::string(c.told ? c.told : "").starts_with("cannot create")) {
-      EXPECT_NE(run.out.find(std::string(c.told) + kRefused),
-                std::string::npos);
-    }
+    EXPECT_NE(run.out.find(c.told), std::string::npos)
+        << hollern::describe(run);
     if (std::string(c.link) == "PRN") {
       // Printed: column 1 is carriage control.
       EXPECT_NE(scratch.read("PRINTED").find("    END OF PROBLEM"),
