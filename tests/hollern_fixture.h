@@ -68,14 +68,14 @@ inline const std::vector<std::string> kQuit = {"", "4", "", "4"};
 inline std::vector<std::string> joined(
     std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
-inline kola_test::ProcessOptions options_in(const std::filesystem::path& folder,
-                                            const std::vector<std::string>& lines,
-                                            std::chrono::milliseconds limit =
-                                                std::chrono::milliseconds(10000)) {
+inline kola_test::ProcessOptions options_in(
+    const std::filesystem::path& folder, const std::vector<std::string>& lines,
+    std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
   kola_test::ProcessOptions options;
   options.folder = folder;
   options.input = keys(lines);
@@ -89,7 +89,8 @@ inline std::string describe(const kola_test::ProcessResult& run) {
   return "exit " + std::to_string(run.exit_code) + ", signal " +
          std::to_string(run.signal) + (run.timed_out ? ", TIMED OUT" : "") +
          "\n--- screen:\n" + kola_test::visible(run.out.substr(0, 20000)) +
-         "\n--- standard error:\n" + kola_test::visible(run.err.substr(0, 4000));
+         "\n--- standard error:\n" +
+         kola_test::visible(run.err.substr(0, 4000));
 }
 
 // The report of a finished run ends with its end-of-problem block.

@@ -58,9 +58,12 @@ std::string ten_line_ends() {
 TEST(LeadingBlankOrTab, NameIsCheckedAsItIsOpened) {
   const std::vector<std::string> kCreate = {
       "HOLLERN.DAT", " KOLA.CTL", "RETPLT.OUT", "CONPLT.OUT", "HOLLERN CLAY",
-      "3", "4", "0", "1", "1", "5", "20", "WCR", "WCS", "ALPHA", "N", "M", "L",
-      "KS", ".0", ".55", ".05", "1.08", "0", ".5", "1500", "0", "1", "1", "1",
-      "0", "0", "1", "1", "20"};
+      "3",           "4",         "0",          "1",          "1",
+      "5",           "20",        "WCR",        "WCS",        "ALPHA",
+      "N",           "M",         "L",          "KS",         ".0",
+      ".55",         ".05",       "1.08",       "0",          ".5",
+      "1500",        "0",         "1",          "1",          "1",
+      "0",           "0",         "1",          "1",          "20"};
   struct Case {
     int line;
     int item;              // 2 to 4, in KOLA.CTL or typed
@@ -90,8 +93,11 @@ TEST(LeadingBlankOrTab, NameIsCheckedAsItIsOpened) {
     std::vector<std::string> change;
     if (c.typed) change = {std::to_string(c.item), c.name};
     const std::vector<std::string> keys =
-        joined({c.created ? kCreate : std::vector<std::string>{}, change,
-                kPastListing, {"2", "", "F"}, kQuit});
+        joined({c.created ? kCreate : std::vector<std::string>{},
+                change,
+                kPastListing,
+                {"2", "", "F"},
+                kQuit});
     const ProcessResult run = run_kola_in(folder.path(), keys);
     EXPECT_TRUE(run.exited_with(0)) << hollern::describe(run);
     EXPECT_EQ(folder.read("HOLLERN.DAT"), hollern::data());
@@ -189,8 +195,8 @@ TEST(NamesOfOneFile, AreGivenToTwoFilesAndNothingIsWritten) {
                 0);
     }
     if (c.symlink != nullptr) {
-      ASSERT_EQ(
-          ::symlink("HOLLERN.DAT", (folder.path() / c.symlink).c_str()), 0);
+      ASSERT_EQ(::symlink("HOLLERN.DAT", (folder.path() / c.symlink).c_str()),
+                0);
     }
     const std::vector<std::string> pauses(static_cast<std::size_t>(c.pauses),
                                           "");
@@ -222,21 +228,39 @@ TEST(UnconnectedPlotUnit, RefusesTheFilesOfTheRun) {
   struct Case {
     int line;
     std::vector<std::pair<int, std::string>> names;
-    std::string answer;                // to the destination question
-    std::vector<std::string> args;     // the command line
-    std::vector<std::string> typed;    // at the UNIT questions
-    const char* refused;               // the name refused
-    const char* report;                // the file holding the report
-    std::vector<const char*> plots;    // files holding a plot
+    std::string answer;              // to the destination question
+    std::vector<std::string> args;   // the command line
+    std::vector<std::string> typed;  // at the UNIT questions
+    const char* refused;             // the name refused
+    const char* report;              // the file holding the report
+    std::vector<const char*> plots;  // files holding a plot
   };
   const Case kCases[] = {
-      {__LINE__, {{3, kBlank}}, "F", {"HOLLERN.OUT"}, {"MYRET.OUT"},
-       "HOLLERN.OUT", "HOLLERN.OUT", {"MYRET.OUT", "CONPLT.OUT"}},
-      {__LINE__, {{3, kBlank}, {4, kBlank}}, "F", {"A.OUT", "A.OUT"},
-       {"B.OUT"}, "A.OUT", "HOLLERN.OUT", {"A.OUT", "B.OUT"}},
+      {__LINE__,
+       {{3, kBlank}},
+       "F",
+       {"HOLLERN.OUT"},
+       {"MYRET.OUT"},
+       "HOLLERN.OUT",
+       "HOLLERN.OUT",
+       {"MYRET.OUT", "CONPLT.OUT"}},
+      {__LINE__,
+       {{3, kBlank}, {4, kBlank}},
+       "F",
+       {"A.OUT", "A.OUT"},
+       {"B.OUT"},
+       "A.OUT",
+       "HOLLERN.OUT",
+       {"A.OUT", "B.OUT"}},
       // The report unit itself unconnected: it takes the argument first.
-      {__LINE__, {{3, kBlank}}, "X", {"REP.OUT", "REP.OUT"}, {"MYRET.OUT"},
-       "REP.OUT", "REP.OUT", {"MYRET.OUT", "CONPLT.OUT"}},
+      {__LINE__,
+       {{3, kBlank}},
+       "X",
+       {"REP.OUT", "REP.OUT"},
+       {"MYRET.OUT"},
+       "REP.OUT",
+       "REP.OUT",
+       {"MYRET.OUT", "CONPLT.OUT"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -365,8 +389,9 @@ TEST(SymbolicLinks, ControlFileLinkIsUpdatedWhereItLeads) {
   struct stat info {};
   ASSERT_EQ(::lstat((work / "KOLA.CTL").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(textio::file_bytes(conf / "REAL.CTL"),
-            ControlFile().with(6, "    3    4    0    1    1    5    7").text());
+  EXPECT_EQ(
+      textio::file_bytes(conf / "REAL.CTL"),
+      ControlFile().with(6, "    3    4    0    1    1    5    7").text());
   EXPECT_EQ(hardening::file_names(conf), std::vector<std::string>{"REAL.CTL"});
   EXPECT_EQ(hardening::file_names(work),
             (std::vector<std::string>{"HOLLERN.DAT", "KOLA.CTL"}));
@@ -387,12 +412,24 @@ TEST(SpecialFiles, FifoIsRefusedWithoutWaiting) {
     std::string told;  // on the screen (or standard error, exit 2)
   };
   const Case kCases[] = {
-      {__LINE__, "HOLLERN.DAT", {}, {"2"}, 0,
+      {__LINE__,
+       "HOLLERN.DAT",
+       {},
+       {"2"},
+       0,
        "cannot open file HOLLERN.DAT" + kFifo},
       {__LINE__, "KOLA.CTL", {}, {}, 2, "kola: cannot read KOLA.CTL" + kFifo},
-      {__LINE__, "KOLA.OUT", {"HOLLERN.OUT"}, {"2", "", "F"}, 0,
+      {__LINE__,
+       "KOLA.OUT",
+       {"HOLLERN.OUT"},
+       {"2", "", "F"},
+       0,
        "cannot create file KOLA.OUT" + kFifo},
-      {__LINE__, "RETPLT.OUT", {}, {"2", "", "F"}, 0,
+      {__LINE__,
+       "RETPLT.OUT",
+       {},
+       {"2", "", "F"},
+       0,
        "cannot create file RETPLT.OUT" + kFifo},
       {__LINE__, "PRN", {}, {"2", "P"}, 0, "cannot open file PRN" + kFifo},
   };
@@ -491,22 +528,21 @@ TEST(DataFileMessages, ReasonFollowsCannotFind) {
 TEST(DataFileMessages, LongBadLineEndsByColumnEighty) {
   ScratchFolder folder;
   prepare(folder, kOriginalControl);
-  folder.write("HOLLERN.DAT",
-               "SYNTHETIC\r\n10 .40 1\r\n1 2 " + std::string(100000, 'X') +
-                   "\r\n");
+  folder.write("HOLLERN.DAT", "SYNTHETIC\r\n10 .40 1\r\n1 2 " +
+                                  std::string(100000, 'X') + "\r\n");
   const ProcessResult run =
       run_kola_in(folder.path(), joined({kPastListing, {"2"}, kQuit}));
   EXPECT_TRUE(run.exited_with(0)) << hollern::describe(run);
   const std::string indent(13, ' ');
   const std::string shown = "1 2 " + std::string(47, 'X') + "...";
   ASSERT_EQ((indent + "LINE      3: " + shown).size(), 80u);
-  EXPECT_NE(run.out.find(kClear + ten_line_ends() + indent +
-                         "CANNOT READ THE OBSERVED DATA FILE HOLLERN.DAT" +
-                         kCrLf + indent + "LINE      3: " + shown + kCrLf +
-                         indent +
-                         "IS NOT A RECORD OF NUMBERS; THE ANALYSIS IS NOT RUN" +
-                         kHitReturnOpen),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(kClear + ten_line_ends() + indent +
+                   "CANNOT READ THE OBSERVED DATA FILE HOLLERN.DAT" + kCrLf +
+                   indent + "LINE      3: " + shown + kCrLf + indent +
+                   "IS NOT A RECORD OF NUMBERS; THE ANALYSIS IS NOT RUN" +
+                   kHitReturnOpen),
+      std::string::npos)
       << hollern::describe(run);
   EXPECT_LT(run.out.size(), 20000u);
 }
@@ -585,7 +621,9 @@ TEST(ControlBytes, FromTheControlFileShowAsQuestionMarks) {
   // The title retitles the terminal and clears it; the names hold a bell, a
   // tab and a C1 control (CSI); UTF-8 letters and a code-page byte stay.
   const std::string title =
-      pad("\x1b]0;OWNED\x07 \x1b[2J S\xc3\xb6" "den \x84 LEHM", 60);
+      pad("\x1b]0;OWNED\x07 \x1b[2J S\xc3\xb6"
+          "den \x84 LEHM",
+          60);
   const std::string names = "WCR\x1b WCS  ALPH\x07N    M    L    K\xc2\x9bS ";
   const ControlFile control = ControlFile()
                                   .with(3, "RET\x07.OUT")
@@ -596,11 +634,12 @@ TEST(ControlBytes, FromTheControlFileShowAsQuestionMarks) {
   prepare(folder, control.text());
   // The listing, the command screen (nothing run), a run, and option 3.
   const ProcessResult run = run_kola_in(
-      folder.path(),
-      joined({kPastListing, {"5", "", "", "n", "2", "F", "3"}}));
+      folder.path(), joined({kPastListing, {"5", "", "", "n", "2", "F", "3"}}));
   EXPECT_TRUE(run.exited_with(0)) << hollern::describe(run);
   EXPECT_EQ(stray_control(run.out), std::nullopt);
-  EXPECT_NE(run.out.find(pad("?]0;OWNED? ?[2J S\xc3\xb6" "den \x84 LEHM", 55)),
+  EXPECT_NE(run.out.find(pad("?]0;OWNED? ?[2J S\xc3\xb6"
+                             "den \x84 LEHM",
+                             55)),
             std::string::npos)
       << hollern::describe(run);
   EXPECT_NE(run.out.find("PLOT FILE FOR RETENTION CURVE         : RET?.OUT"),

@@ -606,25 +606,18 @@ TEST(Integration, UnreadableControlFileEndsWithAnErrorReportAndCodeTwo) {
     std::vector<std::string> told;  // pieces of the report on stderr
   };
   const Case kCases[] = {
-      {__LINE__,
-       6,
-       "    3    x    1    0    0    5   10",
+      {__LINE__, 6, "    3    x    1    0    0    5   10",
        {"KOLA.CTL", "line 6", "field 2", "'x'"}},
-      {__LINE__,
-       8,
+      {__LINE__, 8,
        "    .05000    .45000    .0a000   1.50000    .50000    .50000"
        "  10.00000",
        {"KOLA.CTL", "line 8", "field 3", "'.0a000'"}},
-      {__LINE__,
-       9,
-       "    0    1    1    1    0    0    *",
+      {__LINE__, 9, "    0    1    1    1    0    0    *",
        {"KOLA.CTL", "line 9", "field 7", "'*'"}},
       {__LINE__, 10, "   1.00000   4x", {"KOLA.CTL", "line 10", "field 2"}},
       {__LINE__, 0, "", {"KOLA.CTL", "line 9"}},
       // MAXIT beyond what the file stores: a fit of days, never started.
-      {__LINE__,
-       6,
-       "    3    1    1    0    0    5 2000000000",
+      {__LINE__, 6, "    3    1    1    0    0    5 2000000000",
        {"KOLA.CTL", "line 6", "field 7", "'2000000000'", "MAXIT"}},
   };
   for (const Case& c : kCases) {

@@ -81,9 +81,9 @@ TEST(PrinterCommand, ThatNeverEndsIsEndedAfterTheBound) {
     SCOPED_TRACE(c.line);
     ScratchFolder folder;
     prepare(folder, ControlFile().with(10, c.npts).text());
-    kola_test::ProcessOptions options =
-        hollern::options_in(folder.path(), joined({kPastListing, {"2", "P"}, kQuit}),
-                            std::chrono::milliseconds(20000));
+    kola_test::ProcessOptions options = hollern::options_in(
+        folder.path(), joined({kPastListing, {"2", "P"}, kQuit}),
+        std::chrono::milliseconds(20000));
     options.set_env = {{"KOLA_PRINTER", "sleep 300"},
                        {"KOLA_PRINTER_TIMEOUT", "1"}};
     options.unset_env = {"COMSPEC"};
@@ -131,9 +131,9 @@ TEST(ClosedStandardStreams, NeverReceiveAFileOfTheRun) {
     ScratchFolder folder;
     prepare(folder, ControlFile().with(3, std::string(12, ' ')).text());
     const ProcessResult run = run_redirected(
-        hollern::options_in(folder.path(),
-                            joined({kPastListing, {"2", "F", "MYRET.OUT"},
-                                    kQuit})),
+        hollern::options_in(
+            folder.path(),
+            joined({kPastListing, {"2", "F", "MYRET.OUT"}, kQuit})),
         ">&-");
     EXPECT_TRUE(run.exited_with(0)) << hollern::describe(run);
     const std::string report = folder.read("HOLLERN.OUT");
@@ -166,8 +166,9 @@ TEST(ClosedStandardStreams, NeverReceiveAFileOfTheRun) {
 TEST(CommandScreen, CommandLeavingTheKeyboardNonBlocking) {
   ScratchFolder folder;
   prepare(folder);
-  folder.write("FIRST", hollern::keys(joined(
-                            {kPastListing, {"5", KOLA_SET_NONBLOCKING}})));
+  folder.write(
+      "FIRST",
+      hollern::keys(joined({kPastListing, {"5", KOLA_SET_NONBLOCKING}})));
   folder.write("LATER", hollern::keys({"", "n", "4"}));
   kola_test::ProcessOptions options =
       hollern::options_in(folder.path(), {}, std::chrono::milliseconds(10000));
@@ -269,8 +270,8 @@ TEST(SaveEndedBySignal, TemporaryOfAGoneProcessIsRemovedAtStart) {
   const std::string live = "KOLA.CTL.tmp" + std::to_string(::getpid()) + "_3";
   folder.write(stale, ControlFile().text().substr(0, 100));
   folder.write(live, ControlFile().text().substr(0, 100));
-  const ProcessResult run =
-      kola_test::run_kola(hollern::options_in(folder.path(), {"", "", "", "4"}));
+  const ProcessResult run = kola_test::run_kola(
+      hollern::options_in(folder.path(), {"", "", "", "4"}));
   EXPECT_TRUE(run.exited_with(0)) << hollern::describe(run);
   EXPECT_EQ(temporaries(folder.path()), std::vector<std::string>{live});
 }
