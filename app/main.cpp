@@ -9,22 +9,38 @@
 #include "frontend/dos_screen.h"
 #include "frontend/frontend.h"
 #include "textio/channels.h"
+#include "textio/console_text.h"
 #include "textio/errors.h"
+#include "textio/file_identity.h"
 #include "textio/printer.h"
+#include "textio/temporary_files.h"
 #include "textio/terminal.h"
 #include "textio/units.h"
 
 namespace {
 
+// The message may quote KOLA.CTL; standard error is the terminal too.
 void say_on_standard_error(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
+  std::fputs(textio::shown_on_console(message).c_str(), stderr);
   std::fputs("\n", stderr);
   std::fflush(stderr);
+}
+
+// A temporary file that a save killed half-way left beside KOLA.CTL (beside
+// the file it leads to, when it is a link).
+void remove_stale_control_file_temporaries() {
+  const std::string control(textio::kControlFileName);
+  std::string file;
+  if (textio::file_behind_link(control, file) != 0) file = control;
+  textio::remove_stale_temporaries(file);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a report file must never become the screen.
+  textio::open_closed_standard_streams();
+  remove_stale_control_file_temporaries();
   // A file that outgrows the size limit is a write error the run reports,
   // not a signal that ends the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);

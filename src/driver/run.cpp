@@ -15,6 +15,8 @@
 #include "frontend/keyboard.h"
 #include "models/proptable.h"
 #include "textio/console_helpers.h"
+#include "textio/console_text.h"
+#include "textio/file_identity.h"
 #include "textio/files.h"
 #include "textio/layout.h"
 #include "textio/report.h"
@@ -54,24 +56,22 @@ std::string_view trimmed(const std::string& name) {
   return textio::trim_file_name(name);
 }
 
-// A data line as it may be shown on the console: a control character would
-// act on the terminal, so it shows as '?' (a tab as a blank).
+// The bad line from screen column 27 ("LINE" I7 ": " from column 14) to
+// column 80 at most.
+constexpr std::size_t kShownLineWidth = 54;
+
+// A data line as it may be shown on the console: control characters as '?'
+// (a tab as a blank), and cut to end by column 80.
 std::string shown_on_console(std::string_view line) {
-  std::string shown(line);
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      c = ' ';
-    } else if (code < 0x20 || code == 0x7f) {
-      c = '?';
-    }
-  }
-  return shown;
+  return textio::cut_to_width(textio::shown_on_console(line), kShownLineWidth);
 }
 
-void pause_with(textio::Console& console, const textio::Layout& layout) {
+// With the system's reason on the next line, when there is one to tell.
+void pause_with(textio::Console& console, const textio::Layout& layout,
+                const std::string& reason = "") {
   textio::CLEARSCREEN(console);
   console.write(layout);
+  if (!reason.empty()) console.write(kCannotWriteWhy, reason);
   textio::HITRETURN(console);
 }
 
@@ -86,9 +86,10 @@ std::optional<std::string> colliding_name(const frontend::RunSettings& s) {
     const std::string_view name = names[a];
     if (name.empty()) continue;
     for (std::size_t b = a + 1; b < names.size(); ++b) {
-      if (name == names[b]) return std::string(name);
+      if (textio::same_file(name, names[b])) return std::string(name);
     }
-    if (name == data || name == textio::kControlFileName) {
+    if (textio::same_file(name, data) ||
+        textio::same_file(name, textio::kControlFileName)) {
       return std::string(name);
     }
   }
@@ -209,10 +210,12 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   obs.NRET = 0;
   classic::DataFileRead read;
   if (reads_data) {
+    textio::OpenFailure failure;
     std::optional<textio::FileLines> data =
-        textio::FileLines::open(trimmed(s.INFILE));
+        textio::FileLines::open(trimmed(s.INFILE), failure);
     if (!data) {
-      pause_with(console, kMissingData);
+      // A folder, a FIFO, a file that may not be read: say why.
+      pause_with(console, kMissingData, failure.missing ? "" : failure.message);
       return RunOutcome::kMissingData;
     }
     read = classic::read_observations(*data, obs);
@@ -226,7 +229,8 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
     }
   }
   // An unconnected unit may not take a file this run reads or writes.
-  std::vector<std::string> refused{std::string(trimmed(s.RETFILE)),
+  std::vector<std::string> refused{std::string(trimmed(s.OUTFILE)),
+                                   std::string(trimmed(s.RETFILE)),
                                    std::string(trimmed(s.CONFILE))};
   if (reads_data) refused.emplace_back(trimmed(s.INFILE));
   units.set_refused_names(std::move(refused));

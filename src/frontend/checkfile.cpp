@@ -7,6 +7,7 @@
 #include <string>
 
 #include "textio/console_helpers.h"
+#include "textio/files.h"
 #include "textio/layout.h"
 
 namespace frontend {
@@ -46,12 +47,11 @@ bool is_device_name(std::string_view name) {
   return false;
 }
 
-}  // namespace
-
-bool file_exists(std::string_view name) {
-  const std::size_t end = name.find_last_not_of(' ');
-  if (end == std::string_view::npos) return false;
-  name = name.substr(0, end + 1);
+// Whether the name is taken; `link_itself`: a symbolic link counts, wherever
+// it leads.
+bool exists(std::string_view name, bool link_itself) {
+  // The name a run would open.
+  name = textio::trim_file_name(name);
   // The system sees a name only up to a NUL; a run opens that file, so that
   // is the file tested.
   name = name.substr(0, name.find('\0'));
@@ -59,16 +59,23 @@ bool file_exists(std::string_view name) {
   if (is_device_name(name)) return true;
   const std::string path(name);
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  return (link_itself ? ::lstat(path.c_str(), &info)
+                      : ::stat(path.c_str(), &info)) == 0;
 }
 
+}  // namespace
+
+bool file_exists(std::string_view name) { return exists(name, false); }
+
+bool output_name_taken(std::string_view name) { return exists(name, true); }
+
 void CHECKFILE(textio::Console& console, std::string& name, int kind) {
-  const bool exists = file_exists(name);
   if (kind == 1) {
-    if (!exists) name = padded12("*MISSING*");
+    if (!file_exists(name)) name = padded12("*MISSING*");
     return;
   }
-  if (!exists) return;
+  // A run writes no file through a link.
+  if (!output_name_taken(name)) return;
   textio::CLEARSCREEN(console);
   switch (kind) {
     case 2:

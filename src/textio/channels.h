@@ -68,11 +68,15 @@ class Terminal {
 };
 
 // The console: ASA carriage control, lazy line ends (CR LF), continuation
-// after a record ended by \, and keyboard lines.
+// after a record ended by \, and keyboard lines. Records show their control
+// characters as '?' (see shown_on_console): a name or a title from a file
+// never acts on the terminal.
 class Console final : public RecordSink, public LineSource {
  public:
   explicit Console(Terminal& terminal);
   void put(const Rendered& records) override;
+  // put() with the bytes as they are: CLEARSCREEN's escape sequence.
+  void put_verbatim(const Rendered& records);
   const std::optional<std::string>& error() const override { return error_; }
 
   // A keyboard line; ends an open line first unless it is continued.
