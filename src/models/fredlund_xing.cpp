@@ -1,0 +1,181 @@
+#include "models/fredlund_xing.h"
+
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "models/log_space.h"
+
+namespace models {
+
+namespace {
+
+constexpr double kE = std::numbers::e;
+// Below ln(min(h_lo, h_r)) - 40 the curve rounds to saturation.
+constexpr double kWetSpan = 40.0;
+
+constexpr std::array<CoefficientSpec, FredlundXingModel::kCount> kSpecs = {{
+    {"theta_r", "cm3/cm3", -kUnbounded, kUnbounded, true, true,
+     "theta_r must be finite"},
+    {"theta_s", "cm3/cm3", -kUnbounded, kUnbounded, true, true,
+     "theta_s must be finite"},
+    {"alpha", "1/cm", 0.0, kUnbounded, true, true,
+     "alpha must be positive and finite"},
+    {"n", "-", 1.0, 100.0, true, false, "n must exceed 1 and be at most 100"},
+    {"m", "-", 0.0, 50.0, true, false, "m must be positive and at most 50"},
+    {"h_r", "cm", 0.0, kUnbounded, true, true,
+     "h_r must be positive and finite"},
+    {"h_max", "cm", 0.0, kUnbounded, true, true,
+     "h_max must be positive and finite"},
+    {"l", "-", -100.0, 100.0, false, false, "l must lie in [-100, 100]"},
+    {"Ks", "cm/d", 0.0, kUnbounded, true, true,
+     "Ks must be positive and finite"},
+}};
+
+}  // namespace
+
+std::string_view FredlundXingModel::name() { return "fx-mualem"; }
+
+std::span<const CoefficientSpec, FredlundXingModel::kCount>
+FredlundXingModel::specs() {
+  return kSpecs;
+}
+
+FredlundXingModel::Coefficients FredlundXingModel::from_values(
+    std::span<const double> v) {
+  assert(v.size() == kCount);
+  return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+}
+
+std::array<double, FredlundXingModel::kCount> FredlundXingModel::values(
+    const Coefficients& c) {
+  return {c.theta_r, c.theta_s, c.alpha, c.n, c.m,
+          c.h_r,     c.h_max,   c.l,     c.Ks};
+}
+
+std::optional<std::string_view> FredlundXingModel::domain_error(
+    const Coefficients& c) {
+  const auto v = values(c);
+  if (auto e = range_error(kSpecs, v)) return e;
+  if (!(c.theta_s > c.theta_r)) return "theta_s must exceed theta_r";
+  // In logarithms: the product may overflow.
+  if (!(std::log(kWetEnd) - std::log(c.alpha) < std::log(c.h_max))) {
+    return "alpha must exceed 1e-6/h_max";
+  }
+  return std::nullopt;
+}
+
+FredlundXingModel::FredlundXingModel(const Coefficients& c)
+    : c_(c),
+      ln_alpha_(std::log(c.alpha)),
+      lc_(std::log1p(c.h_max / c.h_r)),
+      ln_lc_(std::log(lc_)),
+      u_lo_(std::log(kWetEnd) - ln_alpha_),
+      u_max_(std::log(c.h_max)),
+      ln_ks_(std::log(c.Ks)),
+      ln_dtheta_(std::log(c.theta_s - c.theta_r)) {
+  assert(!domain_error(c));
+  const double width = std::min(1.0, 2.0 / c.n);
+  const double panels = std::max(1.0, std::ceil((u_max_ - u_lo_) / width));
+  panel_ = (u_max_ - u_lo_) / panels;
+  const size_t count = static_cast<size_t>(panels);
+  scale_ = -kInfinity;
+  for (size_t k = 0; k <= count; ++k) {
+    const double u = k == count ? u_max_ : u_lo_ + k * panel_;
+    scale_ = std::max(scale_, ln_abs_dse_dh(u));
+  }
+  cumulative_.assign(count + 1, 0.0);
+  const auto f = [this](double u) { return integrand(u); };
+  for (size_t k = count; k-- > 0;) {
+    const double b = k + 1 == count ? u_max_ : u_lo_ + (k + 1) * panel_;
+    cumulative_[k] = cumulative_[k + 1] + gauss8(f, u_lo_ + k * panel_, b);
+  }
+  ln_total_ = log_add(std::log(cumulative_[0]) + scale_, ln_wet_series(u_lo_));
+}
+
+double FredlundXingModel::pore_ratio(double h) const {
+  return std::exp(ln_integral(log_head(h)) - ln_total_);
+}
+
+double FredlundXingModel::ln_se(double u) const {
+  if (u >= u_max_) return -kInfinity;
+  const double h = std::exp(u);
+  // C = ln((h_r + h_max)/(h_r + h))/ln(1 + h_max/h_r), exact near h_max.
+  const double C = std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_;
+  const double t = c_.n * (u + ln_alpha_);
+  return std::log(C) - c_.m * std::log1p(softplus(t - 1.0));
+}
+
+double FredlundXingModel::ln_abs_dse_dh(double u) const {
+  if (u > u_max_) return -kInfinity;
+  const double h = std::exp(u);
+  const double t = c_.n * (u + ln_alpha_);
+  const double ln_le = std::log1p(softplus(t - 1.0));  // ln ln(e + x^n)
+  const double ln_g = -c_.m * ln_le;
+  // |C'| G = G/((h_r + h) ln(1 + h_max/h_r)).
+  const double c_term = ln_g - std::log(c_.h_r + h) - ln_lc_;
+  if (u == -kInfinity) return c_term;  // C |G'| vanishes there (n > 1)
+  // C |G'| = C (m n/h) (G/ln(e + x^n)) x^n/(e + x^n).
+  const double C = std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_;
+  const double g_term = std::log(C) + std::log(c_.m * c_.n) + ln_g - ln_le -
+                        softplus(1.0 - t) - u;
+  return log_add(c_term, g_term);
+}
+
+double FredlundXingModel::integrand(double u) const {
+  return std::exp(ln_abs_dse_dh(u) - scale_);
+}
+
+double FredlundXingModel::ln_wet_series(double u) const {
+  // ln of the closed form in the header: the leading term times
+  // 1 - r1 - r2.
+  const double n = c_.n;
+  const double m = c_.m;
+  const double ln_x = u + ln_alpha_;
+  if (ln_x == -kInfinity) return -kInfinity;
+  const double x_n = std::exp(n * ln_x);
+  const double r1 = (m + 2.0) * (n - 1.0) * x_n / (kE * (2.0 * n - 1.0));
+  const double r2 = (n - 1.0) * std::exp(u) / (n * c_.h_r * lc_);
+  return ln_alpha_ + std::log(m * n / (kE * (n - 1.0))) + (n - 1.0) * ln_x +
+         std::log1p(-r1 - r2);
+}
+
+double FredlundXingModel::ln_integral(double u) const {
+  if (u >= u_max_) return -kInfinity;
+  if (u < u_lo_) {
+    return ln_total_ + std::log1p(-std::exp(ln_wet_series(u) - ln_total_));
+  }
+  const size_t last = cumulative_.size() - 2;
+  const size_t k = std::min(
+      last, static_cast<size_t>(std::floor((u - u_lo_) / panel_)));
+  const double b = k == last ? u_max_ : u_lo_ + (k + 1) * panel_;
+  const auto f = [this](double v) { return integrand(v); };
+  return std::log(cumulative_[k + 1] + gauss8(f, u, b)) + scale_;
+}
+
+double FredlundXingModel::theta_at(double u) const {
+  return c_.theta_r + (c_.theta_s - c_.theta_r) * std::exp(ln_se(u));
+}
+
+double FredlundXingModel::ln_k_at(double u) const {
+  return ln_ks_ + ln_relative_conductivity(c_.l, ln_se(u),
+                                           ln_integral(u) - ln_total_, 2.0);
+}
+
+double FredlundXingModel::ln_slope_at(double u) const {
+  return ln_dtheta_ + ln_abs_dse_dh(u);
+}
+
+double FredlundXingModel::u_of_theta(double theta) const {
+  const double target =
+      std::log((theta - c_.theta_r) / (c_.theta_s - c_.theta_r));
+  const auto g = [this](double u) {
+    const double ln_s = ln_se(u);
+    return ValueSlope{ln_s, -std::exp(u + ln_abs_dse_dh(u) - ln_s)};
+  };
+  double lo = std::min(u_lo_, std::log(c_.h_r)) - kWetSpan;
+  if (!widen_down(g, target, lo)) return lo;
+  return solve_decreasing(g, target, lo, u_max_);
+}
+
+}  // namespace models
