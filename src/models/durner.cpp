@@ -106,7 +106,7 @@ double DurnerModel::ln_se(double u) const {
 }
 
 double DurnerModel::theta_at(double u) const {
-  return c_.theta_r + (c_.theta_s - c_.theta_r) * std::exp(ln_se(u));
+  return water_content_from_ln_se(c_.theta_r, c_.theta_s, ln_se(u));
 }
 
 double DurnerModel::ln_k_at(double u) const {

@@ -154,7 +154,7 @@ double FredlundXingModel::ln_integral(double u) const {
 }
 
 double FredlundXingModel::theta_at(double u) const {
-  return c_.theta_r + (c_.theta_s - c_.theta_r) * std::exp(ln_se(u));
+  return water_content_from_ln_se(c_.theta_r, c_.theta_s, ln_se(u));
 }
 
 double FredlundXingModel::ln_k_at(double u) const {

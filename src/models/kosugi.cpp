@@ -66,8 +66,8 @@ KosugiModel::KosugiModel(const Coefficients& c, Theory theory)
 }
 
 double KosugiModel::theta_at(double u) const {
-  const double Se = std::exp(log_normal_tail(z_at(u)));
-  return c_.theta_r + (c_.theta_s - c_.theta_r) * Se;
+  return water_content_from_ln_se(c_.theta_r, c_.theta_s,
+                                  log_normal_tail(z_at(u)));
 }
 
 double KosugiModel::ln_k_at(double u) const {

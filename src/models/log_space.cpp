@@ -19,6 +19,13 @@ double log_head(double h) {
   return std::log(h);
 }
 
+double water_content_from_ln_se(double theta_r, double theta_s,
+                                double ln_se) {
+  const double range = theta_s - theta_r;
+  if (ln_se > -std::numbers::ln2) return theta_s + range * std::expm1(ln_se);
+  return theta_r + range * std::exp(ln_se);
+}
+
 double softplus(double x) {
   if (x > 0.0) return x + std::log1p(std::exp(-x));
   return std::log1p(std::exp(x));

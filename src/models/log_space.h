@@ -22,6 +22,12 @@ inline constexpr double kLn10 = std::numbers::ln10;
 // positive, NaN included, is saturation: -inf. An infinite head gives +inf.
 [[nodiscard]] double log_head(double h);
 
+// theta_r + (theta_s - theta_r) Se from ln Se, taken from theta_s's side
+// above Se = 1/2: exactly theta_s at saturation, theta_r when dry, and never
+// outside [theta_r, theta_s].
+[[nodiscard]] double water_content_from_ln_se(double theta_r, double theta_s,
+                                              double ln_se);
+
 // ln(1 + e^x), exact to rounding for every x.
 [[nodiscard]] double softplus(double x);
 

@@ -83,7 +83,8 @@ PdiModel::PdiModel(const Coefficients& c, Theory theory)
     : c_(c), theory_(theory) {
   assert(!domain_error(c, theory));
   vg_ = {std::log(c.alpha), c.n, VgTerm::m_of(c.n, theory)};
-  u0_ = kLog10H0 * kLn10;
+  // h0 as the double nearest 10^6.8: theta(h0) is then exactly 0.
+  u0_ = std::log(std::pow(10.0, kLog10H0));
   const double t0 = vg_.t(u0_);
   ln_g0_ = vg_.ln_s(t0);
   ln_1m_g0_ = std::log1p(-std::exp(ln_g0_));
@@ -161,7 +162,12 @@ double PdiModel::ln_abs_dtheta_du(double u) const {
   return log_add(cap, ad);
 }
 
-double PdiModel::theta_at(double u) const { return std::exp(ln_theta(u)); }
+double PdiModel::theta_at(double u) const {
+  if (u == -kInfinity) return c_.theta_s;
+  const double theta = (c_.theta_s - c_.theta_r) * std::exp(ln_s_cap(u)) +
+                       c_.theta_r * std::exp(ln_s_ad(u));
+  return std::min(theta, c_.theta_s);  // the two parts may round above
+}
 
 double PdiModel::ln_k_at(double u) const {
   return ln_ks_ + log_add(ln_cap_weight_ + ln_kr_cap(u),
