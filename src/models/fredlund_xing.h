@@ -18,7 +18,7 @@
 // x = alpha h. Above h_lo the integrand is taken in u = ln h by the 8-point
 // Gauss-Legendre rule on panels of width min(1, 2/n): its singularities lie
 // at least pi/n off the real axis, so each panel is exact to about 1e-13
-// relative, and I to about 1e-12 (the tests hold it to 1e-9 against a
+// relative, and I to about 1e-12 (the tests hold it to 1e-11 against a
 // Richardson-extrapolated sum over the retention curve). The integral from
 // h_lo to h_max is tabled at the panel ends when the model is built; a value
 // of I(h) then costs one panel's rule.

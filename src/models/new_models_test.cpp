@@ -78,7 +78,7 @@ TEST(Kosugi, RetentionIsThePublishedFormula) {
 
 TEST(Kosugi, ClosedFormsAreMualemsAndBurdinesIntegrals) {
   const double s = kKosugi.sigma;
-  const double u_begin = std::log(kKosugi.h_m) - 9.0 * s;
+  const double u_begin = std::log(kKosugi.h_m) - 12.0 * s;
   const double u_end = std::log(kKosugi.h_m) + 12.0 * s;
   const auto z = [s](double u) { return (u - std::log(kKosugi.h_m)) / s; };
   const Curve curve{[&](double u) { return q_of(z(u)); },
@@ -98,7 +98,7 @@ TEST(Kosugi, ClosedFormsAreMualemsAndBurdinesIntegrals) {
       const double Kr = std::pow(q_of(z(u)), kKosugi.l) *
                         std::pow(I[k] / I[0], power);
       EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(kKosugi.Ks * Kr),
-                  1e-9)
+                  1e-11)
           << "h = " << std::exp(u);
       ++compared;
     }
@@ -178,7 +178,7 @@ TEST(Durner, ClosedFormsAreMualemsAndBurdinesIntegrals) {
       const double u = u_begin + k * (u_end - u_begin) / kSteps;
       const double Kr =
           std::pow(curve.se(u), c.l) * std::pow(I[k] / I[0], power);
-      EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(c.Ks * Kr), 1e-9)
+      EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(c.Ks * Kr), 1e-11)
           << "h = " << std::exp(u);
       ++compared;
     }
@@ -326,15 +326,15 @@ TEST(FredlundXing, ConductivityIsMualemsIntegralTakenFromTheWetEnd) {
       const double u = u_lo + i * (u_max - u_lo) / kSteps;
       if (above[i] > 1e-6 * total) {
         const double ratio = above[i] / total;
-        EXPECT_NEAR(model.pore_ratio(std::exp(u)) / ratio, 1.0, 1e-9);
+        EXPECT_NEAR(model.pore_ratio(std::exp(u)) / ratio, 1.0, 1e-11);
         const double Kr = std::pow(fx.C(u) * fx.G(u), c.l) * ratio * ratio;
-        EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(c.Ks * Kr), 1e-9);
+        EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(c.Ks * Kr), 1e-11);
         ++compared;
       }
       // Below it.
       const double v = u_lo - tail_span + i * tail_span / kSteps;
       const double ratio = (above[0] + below[i]) / total;
-      EXPECT_NEAR(model.pore_ratio(std::exp(v)) / ratio, 1.0, 1e-9);
+      EXPECT_NEAR(model.pore_ratio(std::exp(v)) / ratio, 1.0, 1e-11);
     }
     EXPECT_GT(compared, 50);
     EXPECT_EQ(model.pore_ratio(0.0), 1.0);
@@ -427,8 +427,8 @@ TEST(Pdi, NoAdsorbedWaterAndNoFilmIsItsCapillaryPart) {
       if (I[k] < 1e-6 * I[0]) continue;
       const double Kr =
           std::pow(pdi.S_cap(h), c.l) * std::pow(I[k] / I[0], power);
-      EXPECT_NEAR(model.log10_k(h), std::log10(40.0 * Kr), 1e-9);
-      EXPECT_NEAR(model.log10_kr_capillary(h), std::log10(Kr), 1e-9);
+      EXPECT_NEAR(model.log10_k(h), std::log10(40.0 * Kr), 1e-11);
+      EXPECT_NEAR(model.log10_kr_capillary(h), std::log10(Kr), 1e-11);
       ++compared;
     }
     EXPECT_GT(compared, 50);
