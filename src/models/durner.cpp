@@ -88,8 +88,8 @@ std::optional<std::string_view> DurnerModel::domain_error(const Coefficients& c,
 DurnerModel::DurnerModel(const Coefficients& c, Theory theory)
     : c_(c), theory_(theory) {
   assert(!domain_error(c, theory));
-  mode_[0] = {std::log(c.alpha), c.n, VgTerm::m_of(c.n, theory)};
-  mode_[1] = {std::log(c.alpha2), c.n2, VgTerm::m_of(c.n2, theory)};
+  mode_[0] = VgTerm::make(c.alpha, c.n, theory);
+  mode_[1] = VgTerm::make(c.alpha2, c.n2, theory);
   ln_w_ = {std::log1p(-c.w2), std::log(c.w2)};
   const double p = theory == Theory::kMualem ? 1.0 : 2.0;
   for (size_t i = 0; i < 2; ++i) {
@@ -120,33 +120,30 @@ double DurnerModel::ln_k_at(double u) const {
                                            ln_pore - ln_pore_total_, power);
 }
 
+ValueSlope DurnerModel::ln_se_and_slope(double u) const {
+  const ValueSlope a = mode_[0].ln_s_and_slope(mode_[0].t(u));
+  const ValueSlope b = mode_[1].ln_s_and_slope(mode_[1].t(u));
+  return {log_add(ln_w_[0] + a.value, ln_w_[1] + b.value),
+          log_add(ln_w_[0] + a.slope, ln_w_[1] + b.slope)};
+}
+
 double DurnerModel::ln_slope_at(double u) const {
   if (u == -kInfinity) return -kInfinity;  // flat at saturation (n > 1)
-  const double ln_dse_du =
-      log_add(ln_w_[0] + mode_[0].ln_slope(mode_[0].t(u)),
-              ln_w_[1] + mode_[1].ln_slope(mode_[1].t(u)));
-  return ln_dtheta_ + ln_dse_du - u;
+  return ln_dtheta_ + ln_se_and_slope(u).slope - u;
 }
 
 double DurnerModel::u_of_theta(double theta) const {
   const double target =
       std::log((theta - c_.theta_r) / (c_.theta_s - c_.theta_r));
-  const auto g = [this](double u) {
-    const double ln_s = ln_se(u);
-    const double ln_dse_du =
-        log_add(ln_w_[0] + mode_[0].ln_slope(mode_[0].t(u)),
-                ln_w_[1] + mode_[1].ln_slope(mode_[1].t(u)));
-    return ValueSlope{ln_s, -std::exp(ln_dse_du - ln_s)};
+  const auto ln_s = [this](double u) {
+    const ValueSlope v = ln_se_and_slope(u);
+    return ValueSlope{v.value, -std::exp(v.slope - v.value)};
   };
   const double u1 = -mode_[0].ln_alpha;
   const double u2 = -mode_[1].ln_alpha;
-  double lo = std::min(u1, u2) - kWetSpan;
-  double hi = std::max(u1, u2);
   // Se falls as a power of h, slowly for n near 1: the dry side may be far.
-  if (!widen_down(g, target, lo) || !widen_up(g, target, hi)) {
-    return target < g(hi).value ? hi : lo;
-  }
-  return solve_decreasing(g, target, lo, hi);
+  return solve_saturation(ln_s, target, std::min(u1, u2) - kWetSpan,
+                          std::max(u1, u2));
 }
 
 }  // namespace models

@@ -73,6 +73,8 @@ class DurnerModel : public CurveFunctions<DurnerModel> {
 
   double u_dry() const { return kInfinity; }
   double ln_se(double u) const;
+  // {ln Se, ln |dSe/d ln h|}.
+  ValueSlope ln_se_and_slope(double u) const;
   double theta_at(double u) const;
   double ln_k_at(double u) const;
   double ln_slope_at(double u) const;

@@ -72,6 +72,7 @@ FredlundXingModel::FredlundXingModel(const Coefficients& c)
       ln_lc_(std::log(lc_)),
       u_lo_(std::log(kWetEnd) - ln_alpha_),
       u_max_(std::log(c.h_max)),
+      ln_mn_(std::log(c.m * c.n)),
       ln_ks_(std::log(c.Ks)),
       ln_dtheta_(std::log(c.theta_s - c.theta_r)) {
   assert(!domain_error(c));
@@ -82,7 +83,7 @@ FredlundXingModel::FredlundXingModel(const Coefficients& c)
   scale_ = -kInfinity;
   for (size_t k = 0; k <= count; ++k) {
     const double u = k == count ? u_max_ : u_lo_ + k * panel_;
-    scale_ = std::max(scale_, ln_abs_dse_dh(u));
+    scale_ = std::max(scale_, at(u).slope);
   }
   cumulative_.assign(count + 1, 0.0);
   const auto f = [this](double u) { return integrand(u); };
@@ -97,33 +98,30 @@ double FredlundXingModel::pore_ratio(double h) const {
   return std::exp(ln_integral(log_head(h)) - ln_total_);
 }
 
-double FredlundXingModel::ln_se(double u) const {
-  if (u >= u_max_) return -kInfinity;
+ValueSlope FredlundXingModel::at(double u) const {
+  if (u > u_max_) return {-kInfinity, -kInfinity};
   const double h = std::exp(u);
-  // C = ln((h_r + h_max)/(h_r + h))/ln(1 + h_max/h_r), exact near h_max.
-  const double C = std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_;
-  const double t = c_.n * (u + ln_alpha_);
-  return std::log(C) - c_.m * std::log1p(softplus(t - 1.0));
-}
-
-double FredlundXingModel::ln_abs_dse_dh(double u) const {
-  if (u > u_max_) return -kInfinity;
-  const double h = std::exp(u);
-  const double t = c_.n * (u + ln_alpha_);
-  const double ln_le = std::log1p(softplus(t - 1.0));  // ln ln(e + x^n)
+  const double t1 = c_.n * (u + ln_alpha_) - 1.0;
+  const double sp = softplus(t1);             // ln(1 + x^n/e)
+  const double ln_le = std::log1p(sp);        // ln ln(e + x^n)
   const double ln_g = -c_.m * ln_le;
+  // C = ln((h_r + h_max)/(h_r + h))/ln(1 + h_max/h_r), exact near h_max.
+  // Held at 0 where exp(ln h_max) rounds above h_max.
+  const double ln_c = std::log(
+      std::max(0.0, std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_));
   // |C'| G = G/((h_r + h) ln(1 + h_max/h_r)).
   const double c_term = ln_g - std::log(c_.h_r + h) - ln_lc_;
-  if (u == -kInfinity) return c_term;  // C |G'| vanishes there (n > 1)
-  // C |G'| = C (m n/h) (G/ln(e + x^n)) x^n/(e + x^n).
-  const double C = std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_;
-  const double g_term = std::log(C) + std::log(c_.m * c_.n) + ln_g - ln_le -
-                        softplus(1.0 - t) - u;
-  return log_add(c_term, g_term);
+  // Zero water from h_max on, whatever ln h_max rounds to.
+  const double ln_se = u >= u_max_ ? -kInfinity : ln_c + ln_g;
+  if (u == -kInfinity) return {ln_se, c_term};  // C |G'| is 0 there
+  // C |G'| = C (m n/h) (G/ln(e + x^n)) x^n/(e + x^n); the last factor is
+  // 1/(1 + e^-t1), whose logarithm t1 - sp rounds only absolutely.
+  const double g_term = ln_c + ln_mn_ + ln_g - ln_le + (t1 - sp) - u;
+  return {ln_se, log_add(c_term, g_term)};
 }
 
 double FredlundXingModel::integrand(double u) const {
-  return std::exp(ln_abs_dse_dh(u) - scale_);
+  return std::exp(at(u).slope - scale_);
 }
 
 double FredlundXingModel::ln_wet_series(double u) const {
@@ -154,28 +152,27 @@ double FredlundXingModel::ln_integral(double u) const {
 }
 
 double FredlundXingModel::theta_at(double u) const {
-  return water_content_from_ln_se(c_.theta_r, c_.theta_s, ln_se(u));
+  return water_content_from_ln_se(c_.theta_r, c_.theta_s, at(u).value);
 }
 
 double FredlundXingModel::ln_k_at(double u) const {
-  return ln_ks_ + ln_relative_conductivity(c_.l, ln_se(u),
+  return ln_ks_ + ln_relative_conductivity(c_.l, at(u).value,
                                            ln_integral(u) - ln_total_, 2.0);
 }
 
 double FredlundXingModel::ln_slope_at(double u) const {
-  return ln_dtheta_ + ln_abs_dse_dh(u);
+  return ln_dtheta_ + at(u).slope;
 }
 
 double FredlundXingModel::u_of_theta(double theta) const {
   const double target =
       std::log((theta - c_.theta_r) / (c_.theta_s - c_.theta_r));
-  const auto g = [this](double u) {
-    const double ln_s = ln_se(u);
-    return ValueSlope{ln_s, -std::exp(u + ln_abs_dse_dh(u) - ln_s)};
+  const auto ln_s = [this](double u) {
+    const ValueSlope v = at(u);
+    return ValueSlope{v.value, -std::exp(u + v.slope - v.value)};
   };
-  double lo = std::min(u_lo_, std::log(c_.h_r)) - kWetSpan;
-  if (!widen_down(g, target, lo)) return lo;
-  return solve_decreasing(g, target, lo, u_max_);
+  return solve_saturation(ln_s, target,
+                          std::min(u_lo_, std::log(c_.h_r)) - kWetSpan, u_max_);
 }
 
 }  // namespace models

@@ -90,11 +90,11 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   friend class CurveFunctions<FredlundXingModel>;
 
   double u_dry() const { return u_max_; }
-  double ln_se(double u) const;
-  // |dSe/dh| at u = ln h: the integrand of I over u, in units of
-  // exp(scale_) so that no extreme coefficient underflows it.
+  // {ln Se, ln |dSe/dh|} at u = ln h; |dSe/dh| is the integrand of I over u.
+  ValueSlope at(double u) const;
+  // The integrand in units of exp(scale_), so that no extreme coefficient
+  // underflows it.
   double integrand(double u) const;
-  double ln_abs_dse_dh(double u) const;
   // ln I(u) in ln(1/cm), unscaled.
   double ln_integral(double u) const;
   // ln of the closed form of I's G term from 0 to u <= u_lo_, unscaled.
@@ -114,6 +114,7 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   double scale_;
   std::vector<double> cumulative_;  // scaled I from each panel start to h_max
   double ln_total_;                 // ln I(0)
+  double ln_mn_;
   double ln_ks_;
   double ln_dtheta_;
 };

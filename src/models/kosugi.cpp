@@ -90,13 +90,13 @@ double KosugiModel::u_of_theta(double theta) const {
   const double target =
       std::log((theta - c_.theta_r) / (c_.theta_s - c_.theta_r));
   // In z, where the slope does not depend on sigma.
-  const auto g = [](double z) {
+  const auto ln_s = [](double z) {
     const double ln_se = log_normal_tail(z);
     // d ln Q/dz = -phi(z)/Q(z).
     const double ln_phi = -0.5 * z * z - kHalfLn2Pi;
     return ValueSlope{ln_se, -std::exp(ln_phi - ln_se)};
   };
-  return ln_hm_ + c_.sigma * solve_decreasing(g, target, -kZSpan, kZSpan);
+  return ln_hm_ + c_.sigma * solve_saturation(ln_s, target, -kZSpan, kZSpan);
 }
 
 }  // namespace models

@@ -138,6 +138,10 @@ template <class G>
       hi = u;
     }
     const double newton = v.slope < 0.0 ? -r / v.slope : kInfinity;
+    // Converged: a step this small may not even leave u, the new bracket end.
+    if (std::abs(newton) <= kTolerance * std::max(1.0, std::abs(u))) {
+      return u + newton;
+    }
     const bool inside = u + newton > lo && u + newton < hi;
     const bool fast = std::abs(newton) <= 0.5 * std::abs(step_before_last);
     step_before_last = step;
@@ -151,6 +155,26 @@ template <class G>
     if (std::abs(step) <= kTolerance * std::max(1.0, std::abs(u))) return u;
   }
   return u;
+}
+
+// The u where ln S(u) = ln_target, for a saturation S falling in u with
+// 0 < S < 1 at the root; ln_s(u) gives {ln S, d ln S/du}. Newton runs on
+// -ln(-ln S), which is nearly straight where S is near 1 (-ln S grows as a
+// power of h there) and bends gently on the dry side. [lo, hi] is widened
+// first where needed; if it cannot be, the end nearer the root is returned.
+template <class L>
+[[nodiscard]] double solve_saturation(const L& ln_s, double ln_target,
+                                      double lo, double hi) {
+  const auto g = [&ln_s](double u) {
+    const ValueSlope v = ln_s(u);
+    // A saturation that rounds a hair above 1 is 1.
+    const double ln = std::min(v.value, 0.0);
+    return ValueSlope{-std::log(-ln), -v.slope / ln};
+  };
+  const double target = -std::log(-ln_target);
+  if (!widen_down(g, target, lo)) return lo;
+  if (!widen_up(g, target, hi)) return hi;
+  return solve_decreasing(g, target, lo, hi);
 }
 
 }  // namespace models

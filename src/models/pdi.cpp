@@ -82,7 +82,7 @@ std::optional<std::string_view> PdiModel::domain_error(const Coefficients& c,
 PdiModel::PdiModel(const Coefficients& c, Theory theory)
     : c_(c), theory_(theory) {
   assert(!domain_error(c, theory));
-  vg_ = {std::log(c.alpha), c.n, VgTerm::m_of(c.n, theory)};
+  vg_ = VgTerm::make(c.alpha, c.n, theory);
   // h0 as the double nearest 10^6.8: theta(h0) is then exactly 0.
   u0_ = std::log(std::pow(10.0, kLog10H0));
   const double t0 = vg_.t(u0_);
@@ -148,18 +148,22 @@ double PdiModel::ln_kr_film(double u) const {
   return kFilmSlope * (1.0 - s_ad) * ln_alpha_h0_;
 }
 
-double PdiModel::ln_theta(double u) const {
-  return log_add(ln_dtheta_ + ln_s_cap(u), ln_theta_r_ + ln_s_ad(u));
-}
-
-double PdiModel::ln_abs_dtheta_du(double u) const {
-  if (u == -kInfinity || u > u0_) return -kInfinity;  // flat
-  const double cap = ln_dtheta_ + vg_.ln_slope(vg_.t(u)) - ln_1m_g0_;
-  if (ln_s_ad(u) == -kInfinity) return cap;  // S_ad held at 0
-  // dS_ad/du = -logistic((x - x_a)/b)/((x0 - x_a) ln 10).
-  const double ad = ln_theta_r_ - softplus(-(u / kLn10 - x_a_) / b_) -
-                    std::log(span_ * kLn10);
-  return log_add(cap, ad);
+ValueSlope PdiModel::at(double u) const {
+  if (u > u0_) return {-kInfinity, -kInfinity};  // flat from h0 on
+  const ValueSlope g = vg_.ln_s_and_slope(vg_.t(u));
+  const double ln_s_cap =
+      u < u0_ ? g.value + log1mexp(g.value - ln_g0_) - ln_1m_g0_ : -kInfinity;
+  const double cap_slope = ln_dtheta_ + g.slope - ln_1m_g0_;
+  const double v = (u / kLn10 - x_a_) / b_;
+  const double sp = softplus(v);
+  const double drop = b_ * sp / span_;
+  if (!(drop < 1.0) || u == u0_) {  // S_ad held at 0
+    return {ln_dtheta_ + ln_s_cap, cap_slope};
+  }
+  // dS_ad/du = -logistic(v)/((x0 - x_a) ln 10); ln logistic(v) = v - sp.
+  const double ad_slope = ln_theta_r_ + (v - sp) - std::log(span_ * kLn10);
+  return {log_add(ln_dtheta_ + ln_s_cap, ln_theta_r_ + std::log1p(-drop)),
+          log_add(cap_slope, ad_slope)};
 }
 
 double PdiModel::theta_at(double u) const {
@@ -175,18 +179,19 @@ double PdiModel::ln_k_at(double u) const {
 }
 
 double PdiModel::ln_slope_at(double u) const {
-  return ln_abs_dtheta_du(u) - u;
+  if (u == -kInfinity) return -kInfinity;  // flat at saturation
+  return at(u).slope - u;
 }
 
 double PdiModel::u_of_theta(double theta) const {
-  const double target = std::log(theta);
-  const auto g = [this](double u) {
-    const double ln_t = ln_theta(u);
-    return ValueSlope{ln_t, -std::exp(ln_abs_dtheta_du(u) - ln_t)};
+  // theta/theta_s stands for the saturation.
+  const double ln_theta_s = std::log(c_.theta_s);
+  const auto ln_s = [this, ln_theta_s](double u) {
+    const ValueSlope v = at(u);
+    return ValueSlope{v.value - ln_theta_s, -std::exp(v.slope - v.value)};
   };
-  double lo = -vg_.ln_alpha - kWetSpan;
-  if (!widen_down(g, target, lo)) return lo;
-  return solve_decreasing(g, target, lo, u0_);
+  return solve_saturation(ln_s, std::log(theta) - ln_theta_s,
+                          -vg_.ln_alpha - kWetSpan, u0_);
 }
 
 }  // namespace models

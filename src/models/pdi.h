@@ -93,8 +93,8 @@ class PdiModel : public CurveFunctions<PdiModel> {
   double ln_s_ad(double u) const;
   double ln_kr_cap(double u) const;
   double ln_kr_film(double u) const;
-  double ln_theta(double u) const;
-  double ln_abs_dtheta_du(double u) const;
+  // {ln theta, ln |dtheta/d ln h|}.
+  ValueSlope at(double u) const;
   double theta_at(double u) const;
   double ln_k_at(double u) const;
   double ln_slope_at(double u) const;

@@ -12,13 +12,18 @@
 namespace models {
 
 struct VgTerm {
-  double ln_alpha;
-  double n;
-  double m;  // 1 - 1/n (Mualem) or 1 - 2/n (Burdine)
+  double ln_alpha = 0.0;
+  double n = 2.0;
+  double m = 0.5;  // 1 - 1/n (Mualem) or 1 - 2/n (Burdine)
+  double ln_mn = 0.0;
 
   // m from n by the theory's restriction.
   static double m_of(double n, Theory theory) {
     return theory == Theory::kMualem ? 1.0 - 1.0 / n : 1.0 - 2.0 / n;
+  }
+  static VgTerm make(double alpha, double n, Theory theory) {
+    const double m = m_of(n, theory);
+    return {std::log(alpha), n, m, std::log(m * n)};
   }
 
   // t at u = ln h.
@@ -29,7 +34,22 @@ struct VgTerm {
 
   // ln |dS/d ln h| = ln S + ln(m n) + ln(1/(1 + e^-t)).
   double ln_slope(double t) const {
-    return ln_s(t) + std::log(m * n) - softplus(-t);
+    return ln_s(t) + ln_mn - softplus(-t);
+  }
+
+  // {ln S, ln |dS/d ln h|} from one exponential and one logarithm.
+  ValueSlope ln_s_and_slope(double t) const {
+    double sp = 0.0;        // ln(1 + e^t)
+    double logistic = 0.0;  // ln(1/(1 + e^-t))
+    if (t > 0.0) {
+      logistic = -std::log1p(std::exp(-t));
+      sp = t - logistic;
+    } else {
+      sp = std::log1p(std::exp(t));
+      logistic = t - sp;
+    }
+    const double ln_s_t = -m * sp;
+    return {ln_s_t, ln_s_t + ln_mn + logistic};
   }
 
   // ln of 1 - (1 - S^(1/m))^m: the pore integral from dry to S over its
