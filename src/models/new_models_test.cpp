@@ -106,18 +106,6 @@ TEST(Kosugi, ClosedFormsAreMualemsAndBurdinesIntegrals) {
   }
 }
 
-TEST(Kosugi, DiffusivityIsKOverTheSlopeOfTheCurve) {
-  const KosugiModel model(kKosugi, Theory::kMualem);
-  for (double h : {3.0, 120.0, 4000.0}) {
-    SCOPED_TRACE(h);
-    const double dh = 1e-5 * h;
-    const double slope = (model.theta(h - dh) - model.theta(h + dh)) / (2 * dh);
-    EXPECT_NEAR(model.log10_d(h), model.log10_k(h) - std::log10(slope), 1e-8);
-    EXPECT_NEAR(model.log10_d_of_theta(model.theta(h)), model.log10_d(h),
-                1e-9);
-  }
-}
-
 // --- Durner ---------------------------------------------------------------
 
 constexpr DurnerModel::Coefficients kDurnerM{0.08, 0.5, 0.2,  1.6, 0.35,
@@ -344,15 +332,10 @@ TEST(FredlundXing, ConductivityIsMualemsIntegralTakenFromTheWetEnd) {
 
 TEST(FredlundXing, DiffusivityIsFiniteAtSaturation) {
   const FredlundXingModel model(kFx);
+  EXPECT_LT(model.log10_d(0.0), kLog10DCeiling);
   // dtheta/dh at h = 0 is -(theta_s - theta_r)/(h_r ln(1 + h_max/h_r)).
   const double slope = 0.39 / (3000.0 * std::log(1 + 1e6 / 3000.0));
   EXPECT_NEAR(model.log10_d_of_theta(0.42), std::log10(25.0 / slope), 1e-12);
-  for (double h : {0.5, 40.0, 2e4}) {
-    SCOPED_TRACE(h);
-    const double dh = 1e-5 * h;
-    const double s = (model.theta(h - dh) - model.theta(h + dh)) / (2 * dh);
-    EXPECT_NEAR(model.log10_d(h), model.log10_k(h) - std::log10(s), 1e-8);
-  }
 }
 
 // --- Peters-Durner-Iden ---------------------------------------------------
@@ -601,6 +584,30 @@ TEST(AllModels, CurvesFallAndTheHeadOfAWaterContentGivesItBack) {
         }
       }
     }
+  }
+}
+
+// D = K |dh/dtheta|, against the slope of each curve by central
+// differences, at heads and at water contents; away from both ends, where
+// the differences of theta keep their digits.
+TEST(AllModels, DiffusivityIsKOverTheSlopeOfTheCurve) {
+  for (const AnyModel& m : ordinary_models()) {
+    SCOPED_TRACE(m.name);
+    int compared = 0;
+    for (double h : {0.5, 3.0, 40.0, 120.0, 2e4, 1e6}) {
+      SCOPED_TRACE(h);
+      const double theta = m.theta(h);
+      const double margin = 1e-3 * (m.range.wet - m.range.dry);
+      if (theta - m.range.dry < margin || m.range.wet - theta < margin) {
+        continue;
+      }
+      ++compared;
+      const double dh = 1e-5 * h;
+      const double slope = (m.theta(h - dh) - m.theta(h + dh)) / (2 * dh);
+      EXPECT_NEAR(m.log10_d(h), m.log10_k(h) - std::log10(slope), 1e-8);
+      EXPECT_NEAR(m.log10_d_of_theta(theta), m.log10_d(h), 1e-8);
+    }
+    EXPECT_GE(compared, 3);
   }
 }
 
