@@ -8,10 +8,10 @@ namespace {
 
 // Written so that NaN fails both ends.
 bool admitted(const CoefficientSpec& s, double v) {
-  const bool above = s.lower_open || s.lower == -kUnbounded ? v > s.lower
-                                                            : v >= s.lower;
-  const bool below = s.upper_open || s.upper == kUnbounded ? v < s.upper
-                                                           : v <= s.upper;
+  const bool above =
+      s.lower_open || s.lower == -kUnbounded ? v > s.lower : v >= s.lower;
+  const bool below =
+      s.upper_open || s.upper == kUnbounded ? v < s.upper : v <= s.upper;
   return above && below;
 }
 

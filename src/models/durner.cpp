@@ -12,22 +12,44 @@ namespace {
 // Below ln(1/alpha) - 40 both terms round to 1 (n > 1).
 constexpr double kWetSpan = 40.0;
 
-constexpr CoefficientSpec kThetaR{"theta_r", "cm3/cm3", -kUnbounded,
-                                  kUnbounded,  true,      true,
+constexpr CoefficientSpec kThetaR{"theta_r",
+                                  "cm3/cm3",
+                                  -kUnbounded,
+                                  kUnbounded,
+                                  true,
+                                  true,
                                   "theta_r must be finite"};
-constexpr CoefficientSpec kThetaS{"theta_s", "cm3/cm3", -kUnbounded,
-                                  kUnbounded,  true,      true,
+constexpr CoefficientSpec kThetaS{"theta_s",
+                                  "cm3/cm3",
+                                  -kUnbounded,
+                                  kUnbounded,
+                                  true,
+                                  true,
                                   "theta_s must be finite"};
-constexpr CoefficientSpec kAlpha{"alpha", "1/cm", 0.0, kUnbounded, true, true,
+constexpr CoefficientSpec kAlpha{"alpha",
+                                 "1/cm",
+                                 0.0,
+                                 kUnbounded,
+                                 true,
+                                 true,
                                  "alpha must be positive and finite"};
-constexpr CoefficientSpec kW2{"w2", "-", 0.0, 1.0, false, false,
-                              "w2 must lie in [0, 1]"};
-constexpr CoefficientSpec kAlpha2{"alpha2", "1/cm", 0.0,
-                                  kUnbounded, true, true,
+constexpr CoefficientSpec kW2{
+    "w2", "-", 0.0, 1.0, false, false, "w2 must lie in [0, 1]"};
+constexpr CoefficientSpec kAlpha2{"alpha2",
+                                  "1/cm",
+                                  0.0,
+                                  kUnbounded,
+                                  true,
+                                  true,
                                   "alpha2 must be positive and finite"};
-constexpr CoefficientSpec kL{"l", "-", -100.0, 100.0, false, false,
-                             "l must lie in [-100, 100]"};
-constexpr CoefficientSpec kKs{"Ks", "cm/d", 0.0, kUnbounded, true, true,
+constexpr CoefficientSpec kL{
+    "l", "-", -100.0, 100.0, false, false, "l must lie in [-100, 100]"};
+constexpr CoefficientSpec kKs{"Ks",
+                              "cm/d",
+                              0.0,
+                              kUnbounded,
+                              true,
+                              true,
                               "Ks must be positive and finite"};
 
 constexpr std::array<CoefficientSpec, DurnerModel::kCount> kMualemSpecs = {{
@@ -73,8 +95,7 @@ DurnerModel::Coefficients DurnerModel::from_values(std::span<const double> v) {
 
 std::array<double, DurnerModel::kCount> DurnerModel::values(
     const Coefficients& c) {
-  return {c.theta_r, c.theta_s, c.alpha, c.n, c.w2,
-          c.alpha2,  c.n2,      c.l,     c.Ks};
+  return {c.theta_r, c.theta_s, c.alpha, c.n, c.w2, c.alpha2, c.n2, c.l, c.Ks};
 }
 
 std::optional<std::string_view> DurnerModel::domain_error(const Coefficients& c,

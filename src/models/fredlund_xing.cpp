@@ -49,8 +49,7 @@ FredlundXingModel::Coefficients FredlundXingModel::from_values(
 
 std::array<double, FredlundXingModel::kCount> FredlundXingModel::values(
     const Coefficients& c) {
-  return {c.theta_r, c.theta_s, c.alpha, c.n, c.m,
-          c.h_r,     c.h_max,   c.l,     c.Ks};
+  return {c.theta_r, c.theta_s, c.alpha, c.n, c.m, c.h_r, c.h_max, c.l, c.Ks};
 }
 
 std::optional<std::string_view> FredlundXingModel::domain_error(
@@ -102,13 +101,13 @@ ValueSlope FredlundXingModel::at(double u) const {
   if (u > u_max_) return {-kInfinity, -kInfinity};
   const double h = std::exp(u);
   const double t1 = c_.n * (u + ln_alpha_) - 1.0;
-  const double sp = softplus(t1);             // ln(1 + x^n/e)
-  const double ln_le = std::log1p(sp);        // ln ln(e + x^n)
+  const double sp = softplus(t1);       // ln(1 + x^n/e)
+  const double ln_le = std::log1p(sp);  // ln ln(e + x^n)
   const double ln_g = -c_.m * ln_le;
   // C = ln((h_r + h_max)/(h_r + h))/ln(1 + h_max/h_r), exact near h_max.
   // Held at 0 where exp(ln h_max) rounds above h_max.
-  const double ln_c = std::log(
-      std::max(0.0, std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_));
+  const double ln_c =
+      std::log(std::max(0.0, std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_));
   // |C'| G = G/((h_r + h) ln(1 + h_max/h_r)).
   const double c_term = ln_g - std::log(c_.h_r + h) - ln_lc_;
   // Zero water from h_max on, whatever ln h_max rounds to.
@@ -144,8 +143,8 @@ double FredlundXingModel::ln_integral(double u) const {
     return ln_total_ + std::log1p(-std::exp(ln_wet_series(u) - ln_total_));
   }
   const size_t last = cumulative_.size() - 2;
-  const size_t k = std::min(
-      last, static_cast<size_t>(std::floor((u - u_lo_) / panel_)));
+  const size_t k =
+      std::min(last, static_cast<size_t>(std::floor((u - u_lo_) / panel_)));
   const double b = k == last ? u_max_ : u_lo_ + (k + 1) * panel_;
   const auto f = [this](double v) { return integrand(v); };
   return std::log(cumulative_[k + 1] + gauss8(f, u, b)) + scale_;

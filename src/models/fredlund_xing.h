@@ -106,7 +106,7 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
 
   Coefficients c_;
   double ln_alpha_;
-  double lc_;     // ln(1 + h_max/h_r)
+  double lc_;  // ln(1 + h_max/h_r)
   double ln_lc_;
   double u_lo_;
   double u_max_;

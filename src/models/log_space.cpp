@@ -19,8 +19,7 @@ double log_head(double h) {
   return std::log(h);
 }
 
-double water_content_from_ln_se(double theta_r, double theta_s,
-                                double ln_se) {
+double water_content_from_ln_se(double theta_r, double theta_s, double ln_se) {
   const double range = theta_s - theta_r;
   if (ln_se > -std::numbers::ln2) return theta_s + range * std::expm1(ln_se);
   return theta_r + range * std::exp(ln_se);
@@ -62,10 +61,11 @@ double log_normal_tail(double z) {
   const double r = 1.0 / (z * z);
   const double series =
       1.0 -
-      r * (1.0 - 3.0 * r *
-                     (1.0 - 5.0 * r *
-                                (1.0 - 7.0 * r *
-                                           (1.0 - 9.0 * r * (1.0 - 11.0 * r)))));
+      r * (1.0 -
+           3.0 * r *
+               (1.0 -
+                5.0 * r *
+                    (1.0 - 7.0 * r * (1.0 - 9.0 * r * (1.0 - 11.0 * r)))));
   return -0.5 * z * z - std::log(z) - kHalfLn2Pi + std::log(series);
 }
 

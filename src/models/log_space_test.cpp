@@ -19,10 +19,12 @@ TEST(LogSpace, SoftplusAndItsLogarithmKeepTheirPrecisionAtBothEnds) {
   };
   const Case kCases[] = {
       {__LINE__, 0.0, std::log(2.0), std::log(std::log(2.0))},
-      {__LINE__, 2.5, std::log1p(std::exp(2.5)), std::log(std::log1p(std::exp(2.5)))},
-      {__LINE__, -3.0, std::log1p(std::exp(-3.0)), std::log(std::log1p(std::exp(-3.0)))},
-      {__LINE__, 800.0, 800.0, std::log(800.0)},     // e^x overflows
-      {__LINE__, -800.0, 0.0, -800.0},               // ln(1 + e^x) underflows
+      {__LINE__, 2.5, std::log1p(std::exp(2.5)),
+       std::log(std::log1p(std::exp(2.5)))},
+      {__LINE__, -3.0, std::log1p(std::exp(-3.0)),
+       std::log(std::log1p(std::exp(-3.0)))},
+      {__LINE__, 800.0, 800.0, std::log(800.0)},  // e^x overflows
+      {__LINE__, -800.0, 0.0, -800.0},            // ln(1 + e^x) underflows
       {__LINE__, -40.0, std::exp(-40.0), -40.0 - 0.5 * std::exp(-40.0)},
   };
   for (const Case& c : kCases) {
@@ -50,8 +52,7 @@ TEST(LogSpace, LogAddAndLogOneMinusExp) {
     EXPECT_NEAR(log1mexp_of_log(std::log(y)), want, 1e-12 * std::abs(want));
   }
   // Far out, 1 - e^-y rounds to 1 and only log1p keeps -e^-y.
-  EXPECT_NEAR(log1mexp(30.0), -std::exp(-30.0) - 0.5 * std::exp(-60.0),
-              1e-28);
+  EXPECT_NEAR(log1mexp(30.0), -std::exp(-30.0) - 0.5 * std::exp(-60.0), 1e-28);
   EXPECT_EQ(log1mexp(0.0), -kInfinity);
   EXPECT_EQ(log1mexp(kInfinity), 0.0);
   // y = 1e-300: 1 - e^-y is y to rounding, and only ln y can carry it.
@@ -61,8 +62,8 @@ TEST(LogSpace, LogAddAndLogOneMinusExp) {
 }
 
 TEST(LogSpace, NormalTailAgreesWithErfcAndGoesOnPastItsUnderflow) {
-  for (double z : {-38.0, -8.0, -1.0, 0.0, 0.3, 2.0, 10.0, 30.0, 34.9, 35.0,
-                   36.0, 37.5}) {
+  for (double z :
+       {-38.0, -8.0, -1.0, 0.0, 0.3, 2.0, 10.0, 30.0, 34.9, 35.0, 36.0, 37.5}) {
     SCOPED_TRACE(z);
     const double want = std::log(0.5 * std::erfc(z / std::sqrt(2.0)));
     EXPECT_NEAR(log_normal_tail(z), want, 1e-13 * std::max(1.0, -want));
@@ -119,8 +120,8 @@ TEST(LogSpace, SolveDecreasingFindsTheRootOfSteepFlatAndStepFunctions) {
   };
   const Case kCases[] = {
       // A straight line: one Newton step.
-      {__LINE__, [](double u) { return -2.0 * u; },
-       [](double) { return -2.0; }, -3.0, -10.0, 10.0, 1.5},
+      {__LINE__, [](double u) { return -2.0 * u; }, [](double) { return -2.0; },
+       -3.0, -10.0, 10.0, 1.5},
       // ln Se of a steep van Genuchten term, far out on its dry side.
       {__LINE__, [](double u) { return -0.99 * softplus(100.0 * u); },
        [](double u) { return -99.0 / (1.0 + std::exp(-100.0 * u)); },

@@ -95,8 +95,8 @@ TEST(Kosugi, ClosedFormsAreMualemsAndBurdinesIntegrals) {
     for (int k = 0; k <= kSteps; k += 400) {
       if (I[k] < 1e-6 * I[0]) continue;
       const double u = u_begin + k * (u_end - u_begin) / kSteps;
-      const double Kr = std::pow(q_of(z(u)), kKosugi.l) *
-                        std::pow(I[k] / I[0], power);
+      const double Kr =
+          std::pow(q_of(z(u)), kKosugi.l) * std::pow(I[k] / I[0], power);
       EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(kKosugi.Ks * Kr),
                   1e-11)
           << "h = " << std::exp(u);
@@ -108,9 +108,9 @@ TEST(Kosugi, ClosedFormsAreMualemsAndBurdinesIntegrals) {
 
 // --- Durner ---------------------------------------------------------------
 
-constexpr DurnerModel::Coefficients kDurnerM{0.08, 0.5, 0.2,  1.6, 0.35,
+constexpr DurnerModel::Coefficients kDurnerM{0.08,  0.5, 0.2, 1.6, 0.35,
                                              0.005, 3.0, 0.5, 50.0};
-constexpr DurnerModel::Coefficients kDurnerB{0.08, 0.5, 0.2,  2.6, 0.35,
+constexpr DurnerModel::Coefficients kDurnerB{0.08,  0.5, 0.2, 2.6, 0.35,
                                              0.005, 4.0, 0.5, 50.0};
 
 Curve durner_curve(const DurnerModel::Coefficients& c, Theory theory) {
@@ -124,14 +124,16 @@ Curve durner_curve(const DurnerModel::Coefficients& c, Theory theory) {
   return {[=](double u) {
             double s = 0.0;
             for (int i = 0; i < 2; ++i) {
-              s += w[i] * std::pow(1 + std::pow(a[i] * std::exp(u), n[i]), -m[i]);
+              s += w[i] *
+                   std::pow(1 + std::pow(a[i] * std::exp(u), n[i]), -m[i]);
             }
             return s;
           },
           [=](double u) {
             double d = 0.0;
             for (int i = 0; i < 2; ++i) {
-              d -= w[i] * std::expm1(-m[i] * std::log1p(std::pow(a[i] * std::exp(u), n[i])));
+              d -= w[i] * std::expm1(-m[i] * std::log1p(std::pow(
+                                                 a[i] * std::exp(u), n[i])));
             }
             return d;
           }};
@@ -225,8 +227,8 @@ TEST(Durner, OneModeIsTheClassicVanGenuchtenModel) {
 
 // --- Fredlund-Xing --------------------------------------------------------
 
-constexpr FredlundXingModel::Coefficients kFx{0.03,  0.42, 0.02, 1.8, 0.9,
-                                              3000.0, 1e6, 0.5,  25.0};
+constexpr FredlundXingModel::Coefficients kFx{0.03,   0.42, 0.02, 1.8, 0.9,
+                                              3000.0, 1e6,  0.5,  25.0};
 
 struct FxParts {
   FredlundXingModel::Coefficients c;
@@ -358,8 +360,8 @@ struct PdiParts {
   double S_ad(double h) const {
     const double x = std::log10(h);
     const double xa = std::log10(1 / c.alpha);
-    return 1 + (x - xa + b() * std::log(1 + std::exp((xa - x) / b()))) /
-                   (xa - 6.8);
+    return 1 +
+           (x - xa + b() * std::log(1 + std::exp((xa - x) / b()))) / (xa - 6.8);
   }
   double Kr_film(double h) const {
     return std::pow(kH0 * c.alpha, -1.5 * (1 - S_ad(h)));
@@ -394,12 +396,13 @@ TEST(Pdi, NoAdsorbedWaterAndNoFilmIsItsCapillaryPart) {
     const double power = theory == Theory::kMualem ? 2.0 : 1.0;
     const double u_begin = std::log(1e-25 / c.alpha);
     const double u0 = std::log(kH0);
-    const Curve cap{[&](double u) { return pdi.S_cap(std::exp(u)); },
-                    [&](double u) {
-                      const double y = c.alpha * std::exp(u);
-                      return -std::expm1(-pdi.m() * std::log1p(std::pow(y, c.n))) /
-                             (1 - pdi.G(kH0));
-                    }};
+    const Curve cap{
+        [&](double u) { return pdi.S_cap(std::exp(u)); },
+        [&](double u) {
+          const double y = c.alpha * std::exp(u);
+          return -std::expm1(-pdi.m() * std::log1p(std::pow(y, c.n))) /
+                 (1 - pdi.G(kH0));
+        }};
     constexpr int kSteps = 60000;
     const std::vector<double> I = pore_integrals(cap, u_begin, u0, kSteps, p);
     int compared = 0;
@@ -425,9 +428,9 @@ TEST(Pdi, ConductivityWeighsCapillaryAndFilmByOmega) {
     SCOPED_TRACE(h);
     const double cap = std::pow(10.0, model.log10_kr_capillary(h));
     EXPECT_NEAR(model.log10_kr_film(h), std::log10(pdi.Kr_film(h)), 1e-12);
-    EXPECT_NEAR(
-        model.log10_k(h),
-        std::log10(40.0 * ((1 - 2e-4) * cap + 2e-4 * pdi.Kr_film(h))), 1e-12);
+    EXPECT_NEAR(model.log10_k(h),
+                std::log10(40.0 * ((1 - 2e-4) * cap + 2e-4 * pdi.Kr_film(h))),
+                1e-12);
   }
   EXPECT_NEAR(model.log10_k(0.0), std::log10(40.0), 1e-15);
   // Oven dry: the film alone, (alpha h0)^-1.5 of omega Ks.
@@ -522,17 +525,34 @@ std::vector<AnyModel> extreme_models() {
 }
 
 TEST(AllModels, EveryValueIsFiniteAndWithinItsLimits) {
-  const double heads[] = {0.0,  -5.0, kNaN,  1e-300, 1e-12,  1.0,
-                          1e3,  1e6,  kH0,   1e7,    1e30,   1e300,
-                          std::numeric_limits<double>::max(), kInfinity};
+  const double heads[] = {0.0,
+                          -5.0,
+                          kNaN,
+                          1e-300,
+                          1e-12,
+                          1.0,
+                          1e3,
+                          1e6,
+                          kH0,
+                          1e7,
+                          1e30,
+                          1e300,
+                          std::numeric_limits<double>::max(),
+                          kInfinity};
   std::vector<AnyModel> models = ordinary_models();
   for (AnyModel& m : extreme_models()) models.push_back(std::move(m));
   for (const AnyModel& m : models) {
     SCOPED_TRACE(m.name);
     const double d = m.range.dry;
     const double w = m.range.wet;
-    const double thetas[] = {d - 1.0, d, d + 1e-12 * (w - d), 0.5 * (d + w),
-                             w - 1e-12 * (w - d), w, w + 1.0, kNaN};
+    const double thetas[] = {d - 1.0,
+                             d,
+                             d + 1e-12 * (w - d),
+                             0.5 * (d + w),
+                             w - 1e-12 * (w - d),
+                             w,
+                             w + 1.0,
+                             kNaN};
     for (double h : heads) {
       SCOPED_TRACE(h);
       const double theta = m.theta(h);
@@ -676,8 +696,7 @@ TEST(Domains, BadCoefficientsAreRefusedWithTheirReason) {
        "n2 must exceed 2 and be finite"},
       {__LINE__, durner({0.5, 0.08, 0.2, 1.6, 0.35, 0.005, 3, 0.5, 50}, kM),
        "theta_s must exceed theta_r"},
-      {__LINE__, fx({0.03, 0.42, 0.02, 1.8, 0.9, 3000, 1e6, 0.5, 25}),
-       nullptr},
+      {__LINE__, fx({0.03, 0.42, 0.02, 1.8, 0.9, 3000, 1e6, 0.5, 25}), nullptr},
       {__LINE__, fx({0.03, 0.42, 0.02, 101, 0.9, 3000, 1e6, 0.5, 25}),
        "n must exceed 1 and be at most 100"},
       {__LINE__, fx({0.03, 0.42, 0.02, 1.8, 0, 3000, 1e6, 0.5, 25}),

@@ -13,22 +13,39 @@ constexpr double kAlphaMin = 1.5848931924611134e-7;  // 10^-6.8 = 1/h0
 // Below ln(1/alpha) - 40 both saturations round to 1.
 constexpr double kWetSpan = 40.0;
 
-constexpr CoefficientSpec kThetaR{
-    "theta_r", "cm3/cm3", 0.0, kUnbounded, false, true,
-    "theta_r must be finite and not negative"};
-constexpr CoefficientSpec kThetaS{"theta_s", "cm3/cm3", -kUnbounded,
-                                  kUnbounded,  true,      true,
+constexpr CoefficientSpec kThetaR{"theta_r",
+                                  "cm3/cm3",
+                                  0.0,
+                                  kUnbounded,
+                                  false,
+                                  true,
+                                  "theta_r must be finite and not negative"};
+constexpr CoefficientSpec kThetaS{"theta_s",
+                                  "cm3/cm3",
+                                  -kUnbounded,
+                                  kUnbounded,
+                                  true,
+                                  true,
                                   "theta_s must be finite"};
-constexpr CoefficientSpec kAlpha{"alpha", "1/cm", kAlphaMin, kUnbounded, true,
+constexpr CoefficientSpec kAlpha{"alpha",
+                                 "1/cm",
+                                 kAlphaMin,
+                                 kUnbounded,
+                                 true,
                                  true,
                                  "alpha must exceed 10^-6.8 1/cm (1/h0) and "
                                  "be finite"};
-constexpr CoefficientSpec kL{"l", "-", -100.0, 100.0, false, false,
-                             "l must lie in [-100, 100]"};
-constexpr CoefficientSpec kKs{"Ks", "cm/d", 0.0, kUnbounded, true, true,
+constexpr CoefficientSpec kL{
+    "l", "-", -100.0, 100.0, false, false, "l must lie in [-100, 100]"};
+constexpr CoefficientSpec kKs{"Ks",
+                              "cm/d",
+                              0.0,
+                              kUnbounded,
+                              true,
+                              true,
                               "Ks must be positive and finite"};
-constexpr CoefficientSpec kOmega{"omega", "-", 0.0, 1.0, false, false,
-                                 "omega must lie in [0, 1]"};
+constexpr CoefficientSpec kOmega{
+    "omega", "-", 0.0, 1.0, false, false, "omega must lie in [0, 1]"};
 
 constexpr std::array<CoefficientSpec, PdiModel::kCount> kMualemSpecs = {{
     kThetaR,

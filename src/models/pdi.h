@@ -103,12 +103,12 @@ class PdiModel : public CurveFunctions<PdiModel> {
   Coefficients c_;
   Theory theory_;
   VgTerm vg_;
-  double u0_;           // ln h0
-  double ln_g0_;        // ln G0
-  double ln_1m_g0_;     // ln(1 - G0)
-  double ln_sp0_;       // ln ln(1 + e^-t0), the pore term at h0
+  double u0_;        // ln h0
+  double ln_g0_;     // ln G0
+  double ln_1m_g0_;  // ln(1 - G0)
+  double ln_sp0_;    // ln ln(1 + e^-t0), the pore term at h0
   double x_a_;
-  double span_;         // x0 - x_a
+  double span_;  // x0 - x_a
   double b_;
   double ln_alpha_h0_;  // ln(h0/h_a)
   double ln_dtheta_;

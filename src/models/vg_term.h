@@ -33,9 +33,7 @@ struct VgTerm {
   double ln_s(double t) const { return -m * softplus(t); }
 
   // ln |dS/d ln h| = ln S + ln(m n) + ln(1/(1 + e^-t)).
-  double ln_slope(double t) const {
-    return ln_s(t) + ln_mn - softplus(-t);
-  }
+  double ln_slope(double t) const { return ln_s(t) + ln_mn - softplus(-t); }
 
   // {ln S, ln |dS/d ln h|} from one exponential and one logarithm.
   ValueSlope ln_s_and_slope(double t) const {
