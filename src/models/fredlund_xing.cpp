@@ -1,5 +1,6 @@
 #include "models/fredlund_xing.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <numbers>
@@ -70,35 +71,45 @@ FredlundXingModel::FredlundXingModel(const Coefficients& c)
       lc_(std::log1p(c.h_max / c.h_r)),
       ln_lc_(std::log(lc_)),
       u_lo_(std::log(kWetEnd) - ln_alpha_),
+      u_series_(std::min(u_lo_, std::log(kWetEnd * c.h_r))),
       u_max_(std::log(c.h_max)),
       ln_mn_(std::log(c.m * c.n)),
       ln_ks_(std::log(c.Ks)),
       ln_dtheta_(std::log(c.theta_s - c.theta_r)) {
   assert(!domain_error(c));
+  // h_lo is an edge: the integrand gains its C term there.
   const double width = std::min(1.0, 2.0 / c.n);
-  const double panels = std::max(1.0, std::ceil((u_max_ - u_lo_) / width));
-  panel_ = (u_max_ - u_lo_) / panels;
-  const size_t count = static_cast<size_t>(panels);
+  const auto add_panels = [this, width](double a, double b) {
+    const double count = std::ceil((b - a) / width);
+    for (double k = 1; k < count; ++k) {
+      edges_.push_back(a + k * (b - a) / count);
+    }
+    edges_.push_back(b);
+  };
+  edges_.push_back(u_series_);
+  if (u_series_ < u_lo_) add_panels(u_series_, u_lo_);
+  add_panels(u_lo_, u_max_);
   scale_ = -kInfinity;
-  for (size_t k = 0; k <= count; ++k) {
-    const double u = k == count ? u_max_ : u_lo_ + k * panel_;
-    scale_ = std::max(scale_, at(u).slope);
-  }
-  cumulative_.assign(count + 1, 0.0);
+  for (double u : edges_) scale_ = std::max(scale_, at(u).ln_slope());
+  cumulative_.assign(edges_.size(), 0.0);
   const auto f = [this](double u) { return integrand(u); };
-  for (size_t k = count; k-- > 0;) {
-    const double b = k + 1 == count ? u_max_ : u_lo_ + (k + 1) * panel_;
-    cumulative_[k] = cumulative_[k + 1] + gauss8(f, u_lo_ + k * panel_, b);
+  for (size_t k = edges_.size() - 1; k-- > 0;) {
+    cumulative_[k] = cumulative_[k + 1] + gauss8(f, edges_[k], edges_[k + 1]);
   }
-  ln_total_ = log_add(std::log(cumulative_[0]) + scale_, ln_wet_series(u_lo_));
+  ln_total_ =
+      log_add(std::log(cumulative_[0]) + scale_, ln_wet_series(u_series_));
 }
 
 double FredlundXingModel::pore_ratio(double h) const {
   return std::exp(ln_integral(log_head(h)) - ln_total_);
 }
 
-ValueSlope FredlundXingModel::at(double u) const {
-  if (u > u_max_) return {-kInfinity, -kInfinity};
+double FredlundXingModel::Point::ln_slope() const {
+  return log_add(ln_c_term, ln_g_term);
+}
+
+FredlundXingModel::Point FredlundXingModel::at(double u) const {
+  if (u > u_max_) return {-kInfinity, -kInfinity, -kInfinity};
   const double h = std::exp(u);
   const double t1 = c_.n * (u + ln_alpha_) - 1.0;
   const double sp = softplus(t1);       // ln(1 + x^n/e)
@@ -108,19 +119,21 @@ ValueSlope FredlundXingModel::at(double u) const {
   // Held at 0 where exp(ln h_max) rounds above h_max.
   const double ln_c =
       std::log(std::max(0.0, std::log1p((c_.h_max - h) / (c_.h_r + h)) / lc_));
-  // |C'| G = G/((h_r + h) ln(1 + h_max/h_r)).
-  const double c_term = ln_g - std::log(c_.h_r + h) - ln_lc_;
   // Zero water from h_max on, whatever ln h_max rounds to.
   const double ln_se = u >= u_max_ ? -kInfinity : ln_c + ln_g;
-  if (u == -kInfinity) return {ln_se, c_term};  // C |G'| is 0 there
+  // |C'| G = G/((h_r + h) ln(1 + h_max/h_r)).
+  const double c_term = ln_g - std::log(c_.h_r + h) - ln_lc_;
+  if (u == -kInfinity) return {ln_se, c_term, -kInfinity};  // C |G'| is 0
   // C |G'| = C (m n/h) (G/ln(e + x^n)) x^n/(e + x^n); the last factor is
   // 1/(1 + e^-t1), whose logarithm t1 - sp rounds only absolutely.
   const double g_term = ln_c + ln_mn_ + ln_g - ln_le + (t1 - sp) - u;
-  return {ln_se, log_add(c_term, g_term)};
+  return {ln_se, c_term, g_term};
 }
 
 double FredlundXingModel::integrand(double u) const {
-  return std::exp(at(u).slope - scale_);
+  const Point p = at(u);
+  const double ln_f = u < u_lo_ ? p.ln_g_term : p.ln_slope();
+  return std::exp(ln_f - scale_);
 }
 
 double FredlundXingModel::ln_wet_series(double u) const {
@@ -139,36 +152,36 @@ double FredlundXingModel::ln_wet_series(double u) const {
 
 double FredlundXingModel::ln_integral(double u) const {
   if (u >= u_max_) return -kInfinity;
-  if (u < u_lo_) {
+  if (u < u_series_) {
     return ln_total_ + std::log1p(-std::exp(ln_wet_series(u) - ln_total_));
   }
-  const size_t last = cumulative_.size() - 2;
-  const size_t k =
-      std::min(last, static_cast<size_t>(std::floor((u - u_lo_) / panel_)));
-  const double b = k == last ? u_max_ : u_lo_ + (k + 1) * panel_;
+  // The panel holding u: edges_[k] <= u < edges_[k + 1].
+  const size_t k = static_cast<size_t>(
+      std::upper_bound(edges_.begin(), edges_.end() - 1, u) - edges_.begin() -
+      1);
   const auto f = [this](double v) { return integrand(v); };
-  return std::log(cumulative_[k + 1] + gauss8(f, u, b)) + scale_;
+  return std::log(cumulative_[k + 1] + gauss8(f, u, edges_[k + 1])) + scale_;
 }
 
 double FredlundXingModel::theta_at(double u) const {
-  return water_content_from_ln_se(c_.theta_r, c_.theta_s, at(u).value);
+  return water_content_from_ln_se(c_.theta_r, c_.theta_s, at(u).ln_se);
 }
 
 double FredlundXingModel::ln_k_at(double u) const {
-  return ln_ks_ + ln_relative_conductivity(c_.l, at(u).value,
+  return ln_ks_ + ln_relative_conductivity(c_.l, at(u).ln_se,
                                            ln_integral(u) - ln_total_, 2.0);
 }
 
 double FredlundXingModel::ln_slope_at(double u) const {
-  return ln_dtheta_ + at(u).slope;
+  return ln_dtheta_ + at(u).ln_slope();
 }
 
 double FredlundXingModel::u_of_theta(double theta) const {
   const double target =
       std::log((theta - c_.theta_r) / (c_.theta_s - c_.theta_r));
   const auto ln_s = [this](double u) {
-    const ValueSlope v = at(u);
-    return ValueSlope{v.value, -std::exp(u + v.slope - v.value)};
+    const Point p = at(u);
+    return ValueSlope{p.ln_se, -std::exp(u + p.ln_slope() - p.ln_se)};
   };
   return solve_saturation(ln_s, target,
                           std::min(u_lo_, std::log(c_.h_r)) - kWetSpan, u_max_);

@@ -11,17 +11,18 @@
 // Mualem's integral Kr = Se^l [I(h)/I(0)]^2, I(h) = int_h^h_max |dSe/dh'|
 // dh'/h', does not converge as written: C'(0) = -1/(h_r ln(1 + h_max/h_r))
 // is not 0, so the C term of the integrand is 1/h' at the wet end. We take
-// it from h_lo = 1e-6/alpha on, and the G term from 0: below h_lo that
-// term is added in closed form from G's series, (h/a)^n small,
+// that term from h_lo = 1e-6/alpha on, and the G term from 0. Both are taken
+// in u = ln h by the 8-point Gauss-Legendre rule on panels of width
+// min(1, 2/n), down to h_s = 1e-6 min(1/alpha, h_r); below h_s the G term is
+// added in closed form from the series in x = alpha h and h/h_r (both below
+// 1e-6 there):
 //   int_0^h C|G'| dh'/h' = alpha [m n x^(n-1)/(e(n-1))
-//       - m(m+2) n x^(2n-1)/(e^2 (2n-1))] - m x^n/(e h_r ln(1 + h_max/h_r)),
-// x = alpha h. Above h_lo the integrand is taken in u = ln h by the 8-point
-// Gauss-Legendre rule on panels of width min(1, 2/n): its singularities lie
-// at least pi/n off the real axis, so each panel is exact to about 1e-13
-// relative, and I to about 1e-12 (the tests hold it to 1e-11 against a
-// Richardson-extrapolated sum over the retention curve). The integral from
-// h_lo to h_max is tabled at the panel ends when the model is built; a value
-// of I(h) then costs one panel's rule.
+//       - m(m+2) n x^(2n-1)/(e^2 (2n-1))] - m x^n/(e h_r ln(1 + h_max/h_r)).
+// The integrand's singularities lie at least pi/n off the real axis of u, so
+// each panel is exact to about 1e-13 relative, and I to about 1e-12 (the
+// tests hold it to 1e-11 against a Richardson-extrapolated sum over the
+// retention curve). I from each panel edge to h_max is tabled when the model
+// is built; a value of I(h) then costs one panel's rule.
 // There is no Burdine form: its integral has no closed form either.
 // D = K dh/dtheta with the analytic dSe/dh; D(theta_s) is finite here,
 // since C'(0) is not 0. Heads in cm, K in cm/d, D in cm2/d; log10 K and
@@ -90,14 +91,21 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   friend class CurveFunctions<FredlundXingModel>;
 
   double u_dry() const { return u_max_; }
-  // {ln Se, ln |dSe/dh|} at u = ln h; |dSe/dh| is the integrand of I over u.
-  ValueSlope at(double u) const;
-  // The integrand in units of exp(scale_), so that no extreme coefficient
-  // underflows it.
+  // At u = ln h: ln Se and the logarithms of the two terms of |dSe/dh|,
+  // |C'| G and C |G'|; |dSe/dh| is the integrand of I over u.
+  struct Point {
+    double ln_se;
+    double ln_c_term;
+    double ln_g_term;
+    double ln_slope() const;
+  };
+  Point at(double u) const;
+  // The integrand, without its C term below h_lo, in units of exp(scale_)
+  // so that no extreme coefficient underflows it.
   double integrand(double u) const;
   // ln I(u) in ln(1/cm), unscaled.
   double ln_integral(double u) const;
-  // ln of the closed form of I's G term from 0 to u <= u_lo_, unscaled.
+  // ln of the closed form of I's G term from 0 to u <= u_series_, unscaled.
   double ln_wet_series(double u) const;
   double theta_at(double u) const;
   double ln_k_at(double u) const;
@@ -108,11 +116,12 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   double ln_alpha_;
   double lc_;  // ln(1 + h_max/h_r)
   double ln_lc_;
-  double u_lo_;
+  double u_lo_;      // ln h_lo
+  double u_series_;  // ln h_s
   double u_max_;
-  double panel_;
   double scale_;
-  std::vector<double> cumulative_;  // scaled I from each panel start to h_max
+  std::vector<double> edges_;       // of the panels, u_series_ to u_max_
+  std::vector<double> cumulative_;  // scaled I from each edge to h_max
   double ln_total_;                 // ln I(0)
   double ln_mn_;
   double ln_ks_;

@@ -283,6 +283,7 @@ TEST(FredlundXing, ConductivityIsMualemsIntegralTakenFromTheWetEnd) {
       {__LINE__, 1.8, 0.9, 3000.0, 0.5},
       {__LINE__, 1.25, 2.0, 1.5e4, 0.5},  // the G term below h_lo matters
       {__LINE__, 6.0, 0.4, 50.0, -1.0},   // steep; C from near the start
+      {__LINE__, 1.5, 1.0, 1e-6, 0.5},    // h_r far below h_lo
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.line);
