@@ -499,6 +499,7 @@ std::vector<AnyModel> extreme_models() {
   const DurnerModel::Coefficients durner[] = {
       {0.0, 0.5, 1e-200, 1.0 + 1e-9, 0.5, 1e200, 1e6, 100.0, 1e-300},
       {0.0, 0.5, 1e200, 1e6, 1.0, 1e-200, 1.0 + 1e-9, -100.0, 1e300},
+      {0.0, 0.5, 3e-3, 1e308, 0.5, 1e-3, 1e308, 0.5, 1.0},  // t overflows
       {0.0, 0.5, 0.01, 2.0 + 1e-9, 0.0, 0.01, 3.0, 0.0, 1.0},
   };
   for (const auto& c : durner) {
@@ -516,6 +517,7 @@ std::vector<AnyModel> extreme_models() {
   const PdiModel::Coefficients pdi[] = {
       {0.0, 0.5, 1.6e-7, 1.0 + 1e-9, 100.0, 1e-300, 0.0},
       {0.4999, 0.5, 1e50, 1e4, -100.0, 1e300, 1.0},
+      {0.1, 0.5, 3e-3, 1e308, 0.5, 1.0, 0.5},  // t overflows
       {0.2, 0.5, 0.01, 2.0 + 1e-9, 0.0, 1.0, 0.5},
   };
   for (const auto& c : pdi) {

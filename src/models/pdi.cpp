@@ -136,8 +136,13 @@ double PdiModel::log10_kr_film(double h) const {
 
 double PdiModel::ln_s_cap(double u) const {
   if (u >= u0_) return -kInfinity;
-  // G - G0 = G (1 - G0/G).
-  const double ln_g = vg_.ln_s(vg_.t(u));
+  return ln_s_cap_from(vg_.ln_s(vg_.t(u)));
+}
+
+double PdiModel::ln_s_cap_from(double ln_g) const {
+  // G - G0 = G (1 - G0/G). Where G and G0 both underflow (n near the top of
+  // the double range) there is no capillary water left.
+  if (!(ln_g > ln_g0_)) return -kInfinity;
   return ln_g + log1mexp(ln_g - ln_g0_) - ln_1m_g0_;
 }
 
@@ -153,6 +158,7 @@ double PdiModel::ln_kr_cap(double u) const {
   // 1 - A/A0 with A = (1 - G^(1/m))^m = exp(-m ln(1 + e^-t)):
   // A/A0 = exp(-d), d = m [ln(1 + e^-t) - ln(1 + e^-t0)].
   const double ln_sp = ln_softplus(-vg_.t(u));
+  if (!(ln_sp > ln_sp0_)) return -kInfinity;  // both underflow: as ln_s_cap
   const double ln_d = std::log(vg_.m) + ln_sp + log1mexp(ln_sp - ln_sp0_);
   const double power = theory_ == Theory::kMualem ? 2.0 : 1.0;
   return ln_relative_conductivity(c_.l, ln_s_cap(u), log1mexp_of_log(ln_d),
@@ -168,8 +174,7 @@ double PdiModel::ln_kr_film(double u) const {
 ValueSlope PdiModel::at(double u) const {
   if (u > u0_) return {-kInfinity, -kInfinity};  // flat from h0 on
   const ValueSlope g = vg_.ln_s_and_slope(vg_.t(u));
-  const double ln_s_cap =
-      u < u0_ ? g.value + log1mexp(g.value - ln_g0_) - ln_1m_g0_ : -kInfinity;
+  const double ln_s_cap = u < u0_ ? ln_s_cap_from(g.value) : -kInfinity;
   const double cap_slope = ln_dtheta_ + g.slope - ln_1m_g0_;
   const double v = (u / kLn10 - x_a_) / b_;
   const double sp = softplus(v);

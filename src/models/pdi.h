@@ -90,6 +90,7 @@ class PdiModel : public CurveFunctions<PdiModel> {
 
   double u_dry() const { return u0_; }
   double ln_s_cap(double u) const;
+  double ln_s_cap_from(double ln_g) const;
   double ln_s_ad(double u) const;
   double ln_kr_cap(double u) const;
   double ln_kr_film(double u) const;
