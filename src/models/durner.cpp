@@ -122,8 +122,9 @@ DurnerModel::DurnerModel(const Coefficients& c, Theory theory)
 }
 
 double DurnerModel::ln_se(double u) const {
-  return log_add(ln_w_[0] + mode_[0].ln_s(mode_[0].t(u)),
-                 ln_w_[1] + mode_[1].ln_s(mode_[1].t(u)));
+  // w1 + w2 may round a hair above 1.
+  return std::min(0.0, log_add(ln_w_[0] + mode_[0].ln_s(mode_[0].t(u)),
+                               ln_w_[1] + mode_[1].ln_s(mode_[1].t(u))));
 }
 
 double DurnerModel::theta_at(double u) const {

@@ -21,6 +21,7 @@ double log_head(double h) {
 
 double water_content_from_ln_se(double theta_r, double theta_s, double ln_se) {
   const double range = theta_s - theta_r;
+  ln_se = std::min(ln_se, 0.0);  // a sum of weighted terms may round above 1
   if (ln_se > -std::numbers::ln2) return theta_s + range * std::expm1(ln_se);
   return theta_r + range * std::exp(ln_se);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -18,6 +19,7 @@ namespace models {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMax = std::numeric_limits<double>::max();
 constexpr double kE = std::numbers::e;
 const double kH0 = std::pow(10.0, 6.8);
 
@@ -527,57 +529,117 @@ std::vector<AnyModel> extreme_models() {
   return v;
 }
 
-TEST(AllModels, EveryValueIsFiniteAndWithinItsLimits) {
-  const double heads[] = {0.0,
-                          -5.0,
-                          kNaN,
-                          1e-300,
-                          1e-12,
-                          1.0,
-                          1e3,
-                          1e6,
-                          kH0,
-                          1e7,
-                          1e30,
-                          1e300,
-                          std::numeric_limits<double>::max(),
-                          kInfinity};
-  std::vector<AnyModel> models = ordinary_models();
-  for (AnyModel& m : extreme_models()) models.push_back(std::move(m));
-  for (const AnyModel& m : models) {
-    SCOPED_TRACE(m.name);
-    const double d = m.range.dry;
-    const double w = m.range.wet;
-    const double thetas[] = {d - 1.0,
-                             d,
-                             d + 1e-12 * (w - d),
-                             0.5 * (d + w),
-                             w - 1e-12 * (w - d),
-                             w,
-                             w + 1.0,
-                             kNaN};
-    for (double h : heads) {
-      SCOPED_TRACE(h);
-      const double theta = m.theta(h);
-      EXPECT_TRUE(theta >= d && theta <= w) << theta;
-      const double k = m.log10_k(h);
-      EXPECT_TRUE(k >= kLog10KFloor && k <= kLog10KCeiling) << k;
-      const double dd = m.log10_d(h);
-      EXPECT_TRUE(dd >= kLog10DFloor && dd <= kLog10DCeiling) << dd;
-    }
-    for (double theta : thetas) {
-      SCOPED_TRACE(theta);
-      const double k = m.log10_k_of_theta(theta);
-      EXPECT_TRUE(k >= kLog10KFloor && k <= kLog10KCeiling) << k;
-      const double dd = m.log10_d_of_theta(theta);
-      EXPECT_TRUE(dd >= kLog10DFloor && dd <= kLog10DCeiling) << dd;
-      const std::optional<double> p = m.log10_head(theta);
-      if (p) {
-        EXPECT_TRUE(std::isfinite(*p)) << *p;
-      }
-      EXPECT_EQ(p.has_value(), theta > d && theta < w);
+// Every value of m at heads and water contents from end to end, and past
+// them, lies within its limits; false at the first that does not.
+bool within_limits(const AnyModel& m) {
+  const double heads[] = {0.0, -5.0, kNaN, 1e-300, 1e-12, 1.0,  1e3,
+                          1e6, kH0,  1e7,  1e30,   1e300, kMax, kInfinity};
+  const double d = m.range.dry;
+  const double w = m.range.wet;
+  const double thetas[] = {
+      d - 1.0, d,   d + 1e-12 * (w - d), 0.5 * (d + w), w - 1e-12 * (w - d), w,
+      w + 1.0, kNaN};
+  const auto k_ok = [](double k) {
+    return k >= kLog10KFloor && k <= kLog10KCeiling;
+  };
+  const auto d_ok = [](double v) {
+    return v >= kLog10DFloor && v <= kLog10DCeiling;
+  };
+  for (double h : heads) {
+    const double theta = m.theta(h);
+    if (!(theta >= d && theta <= w) || !k_ok(m.log10_k(h)) ||
+        !d_ok(m.log10_d(h))) {
+      ADD_FAILURE() << m.name << " at h = " << h << ": theta " << theta
+                    << ", log10 K " << m.log10_k(h) << ", log10 D "
+                    << m.log10_d(h);
+      return false;
     }
   }
+  for (double theta : thetas) {
+    const std::optional<double> p = m.log10_head(theta);
+    if (!k_ok(m.log10_k_of_theta(theta)) || !d_ok(m.log10_d_of_theta(theta)) ||
+        p.has_value() != (theta > d && theta < w) ||
+        (p && !std::isfinite(*p))) {
+      ADD_FAILURE() << m.name << " at theta = " << theta;
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(AllModels, EveryValueIsFiniteAndWithinItsLimits) {
+  for (const AnyModel& m : ordinary_models()) EXPECT_TRUE(within_limits(m));
+  for (const AnyModel& m : extreme_models()) EXPECT_TRUE(within_limits(m));
+}
+
+// Coefficient sets drawn over the whole of each domain (log-uniform where
+// the range spans decades), a fixed sequence.
+TEST(AllModels, RandomCoefficientSetsStayWithinTheLimits) {
+  std::mt19937_64 random(16);
+  const auto uniform = [&random](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(random);
+  };
+  const auto decades = [&uniform](double a, double b) {
+    return std::pow(10.0, uniform(a, b));
+  };
+  const auto weight = [&uniform]() {
+    const double u = uniform(0.0, 1.2);
+    return u > 1.1 ? 1.0 : u > 1.0 ? 0.0 : u;
+  };
+  int sets = 0;
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const double theta_r = uniform(-0.5, 0.5);
+    const double theta_s = theta_r + decades(-6, 0);
+    const double l = uniform(-100, 100);
+    const double ks = decades(-300, 300);
+    const Theory theory = i % 2 == 0 ? Theory::kMualem : Theory::kBurdine;
+    const double n_min = theory == Theory::kMualem ? 1.0 : 2.0;
+    const KosugiModel::Coefficients k{
+        theta_r, theta_s, decades(-300, 300), decades(-10, 3), l, ks};
+    if (!KosugiModel::domain_error(k)) {
+      EXPECT_TRUE(within_limits(any(KosugiModel(k, theory), "kosugi")));
+      ++sets;
+    }
+    const DurnerModel::Coefficients dn{theta_r,
+                                       theta_s,
+                                       decades(-300, 300),
+                                       n_min + decades(-12, 308),
+                                       weight(),
+                                       decades(-300, 300),
+                                       n_min + decades(-12, 308),
+                                       l,
+                                       ks};
+    if (!DurnerModel::domain_error(dn, theory)) {
+      EXPECT_TRUE(within_limits(any(DurnerModel(dn, theory), "durner")));
+      ++sets;
+    }
+    const FredlundXingModel::Coefficients fx{theta_r,
+                                             theta_s,
+                                             decades(-50, 50),
+                                             1 + decades(-9, 2),
+                                             decades(-8, 1.69),
+                                             decades(-100, 100),
+                                             decades(-50, 50),
+                                             l,
+                                             ks};
+    if (!FredlundXingModel::domain_error(fx)) {
+      EXPECT_TRUE(within_limits(any(FredlundXingModel(fx), "fx")));
+      ++sets;
+    }
+    const PdiModel::Coefficients pdi{std::abs(theta_r),
+                                     std::abs(theta_r) + decades(-6, 0),
+                                     decades(-6.79, 300),
+                                     n_min + decades(-12, 308),
+                                     l,
+                                     ks,
+                                     weight()};
+    if (!PdiModel::domain_error(pdi, theory)) {
+      EXPECT_TRUE(within_limits(any(PdiModel(pdi, theory), "pdi")));
+      ++sets;
+    }
+  }
+  EXPECT_GT(sets, 500);
 }
 
 TEST(AllModels, CurvesFallAndTheHeadOfAWaterContentGivesItBack) {
