@@ -587,7 +587,7 @@ TEST(AllModels, RandomCoefficientSetsStayWithinTheLimits) {
     return u > 1.1 ? 1.0 : u > 1.0 ? 0.0 : u;
   };
   int sets = 0;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     SCOPED_TRACE(i);
     const double theta_r = uniform(-0.5, 0.5);
     const double theta_s = theta_r + decades(-6, 0);
@@ -639,7 +639,7 @@ TEST(AllModels, RandomCoefficientSetsStayWithinTheLimits) {
       ++sets;
     }
   }
-  EXPECT_GT(sets, 500);
+  EXPECT_GT(sets, 3000);
 }
 
 TEST(AllModels, CurvesFallAndTheHeadOfAWaterContentGivesItBack) {
