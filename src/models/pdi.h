@@ -1,7 +1,9 @@
 // The Peters-Durner-Iden model (PDI): capillary plus adsorbed water, and
 // capillary plus film conductivity, in the full moisture range down to
-// oven dryness at h0 = 10^6.8 cm. In the form of Peters (2013) with the
-// adsorbed-water saturation of Iden & Durner (2014):
+// oven dryness at h0 = 10^6.8 cm. The adsorbed-water saturation and the
+// film term are Peters' (2013), with x_a = log10(1/alpha) and the smoothing
+// width b tied to n and theta_r/(theta_s - theta_r) as Iden & Durner (2014)
+// proposed:
 //   theta = (theta_s - theta_r) S_cap + theta_r S_ad,
 //   S_cap = (G - G0)/(1 - G0),  G = [1 + (alpha h)^n]^-m,  G0 = G(h0),
 //   S_ad  = 1 + [x - x_a + b ln(1 + e^((x_a - x)/b))]/(x_a - x0)
