@@ -1,8 +1,10 @@
 #include "textio/editing.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -13,14 +15,8 @@ namespace {
 
 constexpr int kSignificant = 16;
 
-std::string stars(int width) {
-  return std::string(static_cast<std::size_t>(width), '*');
-}
-
-std::string right_justify(const std::string& text, int width) {
-  const auto w = static_cast<std::size_t>(width);
-  if (text.size() > w) return stars(width);
-  return std::string(w - text.size(), ' ') + text;
+void fill_stars(char* field, int width) {
+  std::memset(field, '*', static_cast<std::size_t>(width));
 }
 
 // A finite value as its correctly rounded 16 significant digits:
@@ -31,7 +27,27 @@ struct Decimal {
   int point = 0;
 };
 
-Decimal to_decimal(double value) {
+using Wide = unsigned __int128;
+
+constexpr int kMaxFivePower = 32;  // 5^32 * 2^53 still fits in 128 bits
+
+constexpr auto kPowersOfFive = [] {
+  struct Table {
+    Wide p[kMaxFivePower + 1];
+  } t{};
+  Wide v = 1;
+  for (int i = 0; i <= kMaxFivePower; ++i) {
+    t.p[i] = v;
+    v *= 5;
+  }
+  return t;
+}();
+
+constexpr std::uint64_t kTen15 = 1'000'000'000'000'000;
+constexpr std::uint64_t kTen16 = 10 * kTen15;
+
+// The digits as std::to_chars gives them: any finite value.
+Decimal decimal_from_chars(double value) {
   char buffer[40];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value,
@@ -53,38 +69,127 @@ Decimal to_decimal(double value) {
   return out;
 }
 
-// Adds one to the last digit of a digit string, carrying; may grow it.
-void raise_last(std::string& digits) {
-  for (std::size_t i = digits.size(); i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return;
+// The same digits by exact integer arithmetic, for a positive normal value
+// in [1e-17, 1e16): with value = m * 2^e and 16 - point = p, the digits are
+// m * 5^p * 2^(e+p), rounded half to even as std::to_chars rounds. False
+// outside that range.
+bool decimal_exact(double magnitude, Decimal& out) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) return false;  // subnormal
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) |
+                          (std::uint64_t{1} << 52);
+  const int e = biased - 1075;
+  // floor(log10(2^(e + 52))) + 1: the point, or one below it.
+  int point = (((e + 52) * 78913) >> 18) + 1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int p = kSignificant - point;
+    if (p < 0 || p > kMaxFivePower) return false;
+    const Wide n = static_cast<Wide>(m) * kPowersOfFive.p[p];
+    const int shift = -(e + p);
+    Wide q = 0;
+    Wide rest = 0;
+    Wide half = 0;
+    if (shift <= 0) {
+      q = n << -shift;  // an integer already: value below 2^54
+    } else {
+      if (shift >= 127) return false;
+      q = n >> shift;
+      rest = n & ((Wide{1} << shift) - 1);
+      half = Wide{1} << (shift - 1);
     }
-    digits[i] = '0';
+    if (q >= kTen16 || q < kTen15) {  // the estimate was one off
+      point += q >= kTen16 ? 1 : -1;
+      continue;
+    }
+    auto digits = static_cast<std::uint64_t>(q);
+    if (shift > 0 && (rest > half || (rest == half && (digits & 1) != 0))) {
+      ++digits;
+    }
+    if (digits == kTen16) {
+      digits = kTen15;
+      ++point;
+    }
+    for (int i = kSignificant - 1; i >= 0; --i) {
+      out.digits[i] = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+    out.point = point;
+    return true;
   }
-  digits.insert(digits.begin(), '1');
+  return false;
 }
+
+Decimal to_decimal(double value) {
+  Decimal out;
+  out.negative = std::signbit(value);
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0.0) {
+    std::memset(out.digits, '0', sizeof out.digits);
+    out.point = 1;
+    return out;
+  }
+  if (decimal_exact(magnitude, out)) return out;
+  return decimal_from_chars(value);
+}
+
+// A digit string: `prefix` followed by `zeros` zeros.
+struct Kept {
+  char prefix[kSignificant + 1] = {};
+  int prefix_size = 0;
+  long zeros = 0;
+
+  long size() const { return prefix_size + zeros; }
+  char at(long i) const { return i < prefix_size ? prefix[i] : '0'; }
+  bool all_zero() const {
+    for (int i = 0; i < prefix_size; ++i) {
+      if (prefix[i] != '0') return false;
+    }
+    return true;
+  }
+};
 
 // The first `keep` digits of the value, rounded half up on the first dropped
-// digit. keep may be zero or negative (all digits dropped).
-std::string rounded_digits(const Decimal& x, long keep) {
-  std::string digits;
+// digit (which may carry into one digit more). keep may be zero or negative
+// (all digits dropped).
+Kept rounded_digits(const Decimal& x, long keep) {
+  Kept out;
   if (keep <= 0) {
-    digits = (keep == 0 && x.digits[0] >= '5') ? "1" : "0";
-    return digits;
+    out.prefix[0] = (keep == 0 && x.digits[0] >= '5') ? '1' : '0';
+    out.prefix_size = 1;
+    return out;
   }
-  for (long i = 0; i < keep; ++i) {
-    digits.push_back(i < kSignificant ? x.digits[i] : '0');
+  if (keep >= kSignificant) {
+    std::memcpy(out.prefix, x.digits, kSignificant);
+    out.prefix_size = kSignificant;
+    out.zeros = keep - kSignificant;
+    return out;
   }
-  if (keep < kSignificant && x.digits[keep] >= '5') raise_last(digits);
-  return digits;
+  const int k = static_cast<int>(keep);
+  std::memcpy(out.prefix, x.digits, static_cast<std::size_t>(k));
+  out.prefix_size = k;
+  if (x.digits[k] >= '5') {
+    int i = k - 1;
+    for (; i >= 0 && out.prefix[i] == '9'; --i) out.prefix[i] = '0';
+    if (i >= 0) {
+      ++out.prefix[i];
+    } else {  // all nines: 1 and k zeros
+      out.prefix[0] = '1';
+      out.prefix[k] = '0';
+      out.prefix_size = k + 1;
+    }
+  }
+  return out;
 }
 
-bool all_zero(const std::string& digits) {
-  return digits.find_first_not_of('0') == std::string::npos;
+// Writes `text_size` characters right-justified in the field: blanks first.
+char* blanks_before(char* field, int width, long text_size) {
+  const auto blanks = static_cast<std::size_t>(width - text_size);
+  std::memset(field, ' ', blanks);
+  return field + blanks;
 }
 
-std::string without_blanks(std::string_view field) {
+std::string without_blanks_copy(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (char c : field) {
@@ -93,36 +198,61 @@ std::string without_blanks(std::string_view field) {
   return out;
 }
 
+// The field without its blanks: the field itself when it has none.
+std::string_view without_blanks(std::string_view field, std::string& storage) {
+  if (field.find(' ') == std::string_view::npos) return field;
+  storage = without_blanks_copy(field);
+  return storage;
+}
+
 }  // namespace
 
-std::string edit_integer(std::int32_t value, int width) {
+void edit_integer_into(std::int32_t value, int width, char* field) {
   char buffer[16];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return right_justify(std::string(buffer, result.ptr), width);
+  const long size = result.ptr - buffer;
+  if (size > width) return fill_stars(field, width);
+  std::memcpy(blanks_before(field, width, size), buffer,
+              static_cast<std::size_t>(size));
 }
 
-std::string edit_fixed(double value, int width, int digits) {
-  if (!std::isfinite(value)) return stars(width);
+void edit_fixed_into(double value, int width, int digits, char* field) {
+  if (!std::isfinite(value)) return fill_stars(field, width);
   const Decimal x = to_decimal(value);
-  if (x.point > width) return stars(width);  // the integer part cannot fit
-  std::string kept = rounded_digits(x, static_cast<long>(x.point) + digits);
-  const auto d = static_cast<std::size_t>(digits);
-  if (kept.size() < d) kept.insert(0, d - kept.size(), '0');
-  std::string whole = kept.substr(0, kept.size() - d);
-  whole.erase(0, whole.find_first_not_of('0'));
+  if (x.point > width) return fill_stars(field, width);  // no room for it
+  const Kept kept = rounded_digits(x, static_cast<long>(x.point) + digits);
+  // The digits, zeros in front when fewer than d: [0, size), the fraction
+  // its last d.
+  const long d = digits;
+  const long lead = kept.size() < d ? d - kept.size() : 0;
+  const long size = lead + kept.size();
+  const long fraction = size - d;
+  auto at = [&](long i) { return i < lead ? '0' : kept.at(i - lead); };
   // No zero before the point, but Fw.0 of a value rounding to zero is "0.".
-  if (whole.empty() && digits == 0) whole = "0";
-  std::string text;
-  if (x.negative && !all_zero(kept)) text.push_back('-');
-  text += whole;
-  text.push_back('.');
-  text.append(kept, kept.size() - d, d);
-  return right_justify(text, width);
+  long whole = fraction;  // where the integer part starts
+  for (long i = lead; i < fraction && i < lead + kept.prefix_size; ++i) {
+    if (kept.prefix[i - lead] != '0') {
+      whole = i;
+      break;
+    }
+  }
+  const bool lone_zero = whole == fraction && digits == 0;
+  const bool sign = x.negative && !kept.all_zero();
+  const long text_size =
+      (sign ? 1 : 0) + (lone_zero ? 1 : fraction - whole) + 1 + d;
+  if (text_size > width) return fill_stars(field, width);
+  char* out = blanks_before(field, width, text_size);
+  if (sign) *out++ = '-';
+  if (lone_zero) *out++ = '0';
+  for (long i = whole; i < fraction; ++i) *out++ = at(i);
+  *out++ = '.';
+  for (long i = fraction; i < size; ++i) *out++ = at(i);
 }
 
-std::string edit_exponent(double value, int width, int digits) {
-  if (!std::isfinite(value)) return stars(width);
-  std::string kept(static_cast<std::size_t>(digits), '0');
+void edit_exponent_into(double value, int width, int digits, char* field) {
+  if (!std::isfinite(value)) return fill_stars(field, width);
+  Kept kept;
+  kept.zeros = digits;
   int exponent = 0;
   bool negative = false;
   if (value != 0.0) {
@@ -130,67 +260,161 @@ std::string edit_exponent(double value, int width, int digits) {
     negative = x.negative;
     exponent = x.point;
     kept = rounded_digits(x, digits);
-    if (digits == 0 && kept == "0") kept.clear();
-    if (kept.size() > static_cast<std::size_t>(digits)) {  // carried to 1.0
-      kept.resize(static_cast<std::size_t>(digits));
+    if (digits == 0 && kept.prefix[0] == '0') kept.prefix_size = 0;
+    if (kept.size() > digits) {  // carried to 1.0: the last zero goes
+      --kept.prefix_size;
       ++exponent;
     }
   }
-  std::string text;
-  if (negative && !all_zero(kept)) text.push_back('-');
-  text.push_back('.');
-  text += kept;
+  const bool sign = negative && !kept.all_zero();
+  const long text_size = (sign ? 1 : 0) + 1 + static_cast<long>(digits) + 4;
+  if (text_size > width) return fill_stars(field, width);
+  char* out = blanks_before(field, width, text_size);
+  if (sign) *out++ = '-';
+  *out++ = '.';
+  for (long i = 0; i < digits; ++i) *out++ = kept.at(i);
   const int magnitude = exponent < 0 ? -exponent : exponent;
   // Beyond two exponent digits the letter gives way to the third digit.
-  if (magnitude <= 99) text.push_back('E');
-  text.push_back(exponent < 0 ? '-' : '+');
-  if (magnitude > 99) text.push_back(static_cast<char>('0' + magnitude / 100));
-  text.push_back(static_cast<char>('0' + magnitude / 10 % 10));
-  text.push_back(static_cast<char>('0' + magnitude % 10));
-  return right_justify(text, width);
+  if (magnitude <= 99) *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  if (magnitude > 99) *out++ = static_cast<char>('0' + magnitude / 100);
+  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *out = static_cast<char>('0' + magnitude % 10);
+}
+
+void edit_text_into(std::string_view text, int width, char* field) {
+  const auto w = static_cast<std::size_t>(width);
+  if (w <= text.size()) {
+    std::memcpy(field, text.data(), w);
+    return;
+  }
+  std::memcpy(blanks_before(field, width, static_cast<long>(text.size())),
+              text.data(), text.size());
+}
+
+std::string edit_integer(std::int32_t value, int width) {
+  std::string out(static_cast<std::size_t>(width), ' ');
+  edit_integer_into(value, width, out.data());
+  return out;
+}
+
+std::string edit_fixed(double value, int width, int digits) {
+  std::string out(static_cast<std::size_t>(width), ' ');
+  edit_fixed_into(value, width, digits, out.data());
+  return out;
+}
+
+std::string edit_exponent(double value, int width, int digits) {
+  std::string out(static_cast<std::size_t>(width), ' ');
+  edit_exponent_into(value, width, digits, out.data());
+  return out;
 }
 
 std::string edit_text(std::string_view text, int width) {
   if (width <= 0) return std::string(text);
-  const auto w = static_cast<std::size_t>(width);
-  if (w <= text.size()) return std::string(text.substr(0, w));
-  return std::string(w - text.size(), ' ') + std::string(text);
+  std::string out(static_cast<std::size_t>(width), ' ');
+  edit_text_into(text, width, out.data());
+  return out;
 }
 
-int parse_integer(std::string_view field, std::int32_t& value) {
-  const std::string text = without_blanks(field);
-  if (text.empty()) {
-    value = 0;
-    return kStatusOk;
-  }
+namespace {
+
+constexpr double kExactPowersOfTen[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr int kMaxExactDigits = 15;  // below 2^53: an exact double
+
+constexpr std::uint64_t kTens[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000};
+
+// The common number, without building a string: at most 15 significant
+// digits and a power of ten within 22 are both exact doubles, so one
+// multiplication or division rounds the value once, correctly, as
+// std::from_chars does. False when the text is not such a number (or not a
+// number at all); the general reading then decides.
+bool parse_real_exact(std::string_view text, int digits, double& value) {
   std::size_t p = 0;
+  const std::size_t size = text.size();
   const bool negative = text[0] == '-';
   if (text[0] == '+' || text[0] == '-') p = 1;
-  if (p == text.size()) return kStatusBadInteger;
-  for (std::size_t i = p; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return kStatusBadInteger;
+  std::uint64_t mantissa = 0;  // the digits up to the last nonzero one
+  long long count = 0;         // digits from the first nonzero one
+  long long zeros = 0;         // zeros since the last nonzero digit
+  long long after_point = 0;
+  bool point = false;
+  bool any_digit = false;
+  for (; p < size; ++p) {
+    const char c = text[p];
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      if (point) ++after_point;
+      if (count == 0 && c == '0') continue;
+      ++count;
+      if (c == '0') {
+        ++zeros;
+        continue;
+      }
+      if (count > kMaxExactDigits) return false;
+      mantissa = mantissa * kTens[zeros + 1] + static_cast<unsigned>(c - '0');
+      zeros = 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
   }
-  // Accumulate towards the negative side: -2147483648 is the one value whose
-  // magnitude does not fit.
-  std::int64_t n = 0;
-  for (std::size_t i = p; i < text.size(); ++i) {
-    n = n * 10 - (text[i] - '0');
-    if (n < -(std::int64_t{1} << 31)) return kStatusOutOfRange;
+  if (!any_digit) return false;
+  long long exponent = 0;
+  if (p < size) {
+    const char e = text[p];
+    if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
+    ++p;
+    bool exponent_negative = false;
+    if (p < size && (text[p] == '+' || text[p] == '-')) {
+      exponent_negative = text[p] == '-';
+      ++p;
+    }
+    if (p == size) return false;
+    for (; p < size; ++p) {
+      if (text[p] < '0' || text[p] > '9') return false;
+      exponent = exponent * 10 + (text[p] - '0');
+      if (exponent > 1000) return false;
+    }
+    if (exponent_negative) exponent = -exponent;
   }
-  if (!negative) {
-    n = -n;
-    if (n > std::int64_t{0x7fffffff}) return kStatusOutOfRange;
+  if (count == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
   }
-  value = static_cast<std::int32_t>(n);
-  return kStatusOk;
+  const long long scale =
+      (point ? after_point : (digits > 0 ? digits : 0)) - zeros;
+  const long long power = exponent - scale;
+  if (power < -kMaxExactPower || power > kMaxExactPower) return false;
+  double result = static_cast<double>(mantissa);
+  result = power >= 0 ? result * kExactPowersOfTen[power]
+                      : result / kExactPowersOfTen[-power];
+  value = negative ? -result : result;
+  return true;
 }
 
-int parse_real(std::string_view field, int digits, double& value) {
-  const std::string text = without_blanks(field);
-  if (text.empty()) {
-    value = 0.0;
-    return kStatusOk;
-  }
+// Any number: its significant digits and power of ten handed to
+// std::from_chars as one string.
+int parse_real_general(std::string_view text, int digits, double& value) {
   std::size_t p = 0;
   const bool negative = text[0] == '-';
   if (text[0] == '+' || text[0] == '-') p = 1;
@@ -263,6 +487,48 @@ int parse_real(std::string_view field, int digits, double& value) {
   if (!std::isfinite(result)) return kStatusOutOfRange;
   value = result;
   return kStatusOk;
+}
+
+}  // namespace
+
+int parse_integer(std::string_view field, std::int32_t& value) {
+  std::string storage;
+  const std::string_view text = without_blanks(field, storage);
+  if (text.empty()) {
+    value = 0;
+    return kStatusOk;
+  }
+  std::size_t p = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '+' || text[0] == '-') p = 1;
+  if (p == text.size()) return kStatusBadInteger;
+  for (std::size_t i = p; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return kStatusBadInteger;
+  }
+  // Accumulate towards the negative side: -2147483648 is the one value whose
+  // magnitude does not fit.
+  std::int64_t n = 0;
+  for (std::size_t i = p; i < text.size(); ++i) {
+    n = n * 10 - (text[i] - '0');
+    if (n < -(std::int64_t{1} << 31)) return kStatusOutOfRange;
+  }
+  if (!negative) {
+    n = -n;
+    if (n > std::int64_t{0x7fffffff}) return kStatusOutOfRange;
+  }
+  value = static_cast<std::int32_t>(n);
+  return kStatusOk;
+}
+
+int parse_real(std::string_view field, int digits, double& value) {
+  std::string storage;
+  const std::string_view text = without_blanks(field, storage);
+  if (text.empty()) {
+    value = 0.0;
+    return kStatusOk;
+  }
+  if (parse_real_exact(text, digits, value)) return kStatusOk;
+  return parse_real_general(text, digits, value);
 }
 
 }  // namespace textio

@@ -93,7 +93,7 @@ class FieldReader {
   }
 
   bool more() const { return next_ < targets_.size(); }
-  void literal(const Node& node) { pos_ += layout_.literal(node).size(); }
+  void literal(const Node& node) { pos_ += layout_.literal_size(node); }
   void move_by(int n) { pos_ += static_cast<std::size_t>(n); }
   void move_to(int column) { pos_ = static_cast<std::size_t>(column - 1); }
   void backslash() {}

@@ -19,20 +19,24 @@ class Report {
     primary_.put(records);
     if (also_ != nullptr) also_->put(records);
   }
+  // Rendered into storage the report keeps: a report row allocates nothing.
   template <class... Args>
   void write(const Layout& layout, const Args&... args) {
-    put(render(layout, args...));
+    render_into(scratch_, layout, args...);
+    put(scratch_);
   }
 
   // A line for IOUT alone (the abandon lines).
   template <class... Args>
   void write_primary(const Layout& layout, const Args&... args) {
-    primary_.put(render(layout, args...));
+    render_into(scratch_, layout, args...);
+    primary_.put(scratch_);
   }
 
  private:
   RecordSink& primary_;
   RecordSink* also_;
+  Rendered scratch_;
 };
 
 }  // namespace textio
