@@ -15,17 +15,90 @@ namespace {
 
 constexpr int kSignificant = 16;
 
+constexpr auto kPowersOfTen = [] {
+  struct Table {
+    std::uint64_t p[20];
+  } t{};
+  std::uint64_t v = 1;
+  for (int i = 0; i < 20; ++i) {
+    t.p[i] = v;
+    if (i < 19) v *= 10;
+  }
+  return t;
+}();
+
+constexpr std::uint64_t kTen15 = kPowersOfTen.p[15];
+constexpr std::uint64_t kTen16 = kPowersOfTen.p[16];
+
+constexpr auto kDigitPairs = [] {
+  struct Table {
+    char pair[200];
+  } t{};
+  for (int i = 0; i < 100; ++i) {
+    t.pair[2 * i] = static_cast<char>('0' + i / 10);
+    t.pair[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes the last `count` decimal digits of v at `out`, zeros in front.
+void write_digits(std::uint64_t v, int count, char* out) {
+  char* p = out + count;
+  for (; count >= 2; count -= 2) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.pair + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (count == 1) *--p = static_cast<char>('0' + v % 10);
+}
+
+int digit_count(std::uint64_t v) {
+  int count = 1;
+  while (count < 20 && v >= kPowersOfTen.p[count]) ++count;
+  return count;
+}
+
 void fill_stars(char* field, int width) {
   std::memset(field, '*', static_cast<std::size_t>(width));
 }
 
-// A finite value as its correctly rounded 16 significant digits:
-// value = 0.d1d2...d16 * 10^point.
+// Writes `text_size` characters right-justified in the field: blanks first.
+char* blanks_before(char* field, int width, long text_size) {
+  const auto blanks = static_cast<std::size_t>(width - text_size);
+  std::memset(field, ' ', blanks);
+  return field + blanks;
+}
+
+// A finite value as its correctly rounded 16 significant digits d1...d16:
+// value = 0.d1d2...d16 * 10^point. `digits` is the integer d1...d16, from
+// 10^15 to below 10^16, or 0 for a zero (whose point is 1).
 struct Decimal {
   bool negative = false;
-  char digits[kSignificant] = {};
-  int point = 0;
+  std::uint64_t digits = 0;
+  int point = 1;
 };
+
+// The digits as std::to_chars gives them: any finite value.
+Decimal decimal_from_chars(double value) {
+  char buffer[40];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value,
+                    std::chars_format::scientific, kSignificant - 1);
+  const char* p = buffer;
+  Decimal out;
+  if (*p == '-') {
+    out.negative = true;
+    ++p;
+  }
+  for (; p < result.ptr && *p != 'e'; ++p) {
+    if (*p != '.') out.digits = out.digits * 10 + static_cast<unsigned>(*p - '0');
+  }
+  ++p;  // 'e'
+  int exponent = 0;
+  std::from_chars(*p == '+' ? p + 1 : p, result.ptr, exponent);
+  out.point = exponent + 1;
+  return out;
+}
 
 using Wide = unsigned __int128;
 
@@ -43,36 +116,10 @@ constexpr auto kPowersOfFive = [] {
   return t;
 }();
 
-constexpr std::uint64_t kTen15 = 1'000'000'000'000'000;
-constexpr std::uint64_t kTen16 = 10 * kTen15;
-
-// The digits as std::to_chars gives them: any finite value.
-Decimal decimal_from_chars(double value) {
-  char buffer[40];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value,
-                    std::chars_format::scientific, kSignificant - 1);
-  const char* p = buffer;
-  Decimal out;
-  if (*p == '-') {
-    out.negative = true;
-    ++p;
-  }
-  int n = 0;
-  for (; p < result.ptr && *p != 'e'; ++p) {
-    if (*p != '.') out.digits[n++] = *p;
-  }
-  ++p;  // 'e'
-  int exponent = 0;
-  std::from_chars(*p == '+' ? p + 1 : p, result.ptr, exponent);
-  out.point = exponent + 1;
-  return out;
-}
-
 // The same digits by exact integer arithmetic, for a positive normal value
-// in [1e-17, 1e16): with value = m * 2^e and 16 - point = p, the digits are
-// m * 5^p * 2^(e+p), rounded half to even as std::to_chars rounds. False
-// outside that range.
+// from 1e-17 to below 1e16: with value = m * 2^e and p = 16 - point, the
+// digits are m * 5^p * 2^(e+p), rounded half to even as std::to_chars
+// rounds. False outside that range.
 bool decimal_exact(double magnitude, Decimal& out) {
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
   const int biased = static_cast<int>(bits >> 52);
@@ -80,7 +127,7 @@ bool decimal_exact(double magnitude, Decimal& out) {
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) |
                           (std::uint64_t{1} << 52);
   const int e = biased - 1075;
-  // floor(log10(2^(e + 52))) + 1: the point, or one below it.
+  // floor(log10(2^(e + 52))) + 1: the point, or one off.
   int point = (((e + 52) * 78913) >> 18) + 1;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int p = kSignificant - point;
@@ -91,7 +138,7 @@ bool decimal_exact(double magnitude, Decimal& out) {
     Wide rest = 0;
     Wide half = 0;
     if (shift <= 0) {
-      q = n << -shift;  // an integer already: value below 2^54
+      q = n << -shift;  // an integer already: the value is at least 2^52
     } else {
       if (shift >= 127) return false;
       q = n >> shift;
@@ -110,10 +157,7 @@ bool decimal_exact(double magnitude, Decimal& out) {
       digits = kTen15;
       ++point;
     }
-    for (int i = kSignificant - 1; i >= 0; --i) {
-      out.digits[i] = static_cast<char>('0' + digits % 10);
-      digits /= 10;
-    }
+    out.digits = digits;
     out.point = point;
     return true;
   }
@@ -124,69 +168,71 @@ Decimal to_decimal(double value) {
   Decimal out;
   out.negative = std::signbit(value);
   const double magnitude = std::fabs(value);
-  if (magnitude == 0.0) {
-    std::memset(out.digits, '0', sizeof out.digits);
-    out.point = 1;
-    return out;
-  }
+  if (magnitude == 0.0) return out;
   if (decimal_exact(magnitude, out)) return out;
   return decimal_from_chars(value);
 }
 
-// A digit string: `prefix` followed by `zeros` zeros.
-struct Kept {
-  char prefix[kSignificant + 1] = {};
-  int prefix_size = 0;
-  long zeros = 0;
-
-  long size() const { return prefix_size + zeros; }
-  char at(long i) const { return i < prefix_size ? prefix[i] : '0'; }
-  bool all_zero() const {
-    for (int i = 0; i < prefix_size; ++i) {
-      if (prefix[i] != '0') return false;
-    }
-    return true;
-  }
-};
-
-// The first `keep` digits of the value, rounded half up on the first dropped
-// digit (which may carry into one digit more). keep may be zero or negative
-// (all digits dropped).
-Kept rounded_digits(const Decimal& x, long keep) {
-  Kept out;
-  if (keep <= 0) {
-    out.prefix[0] = (keep == 0 && x.digits[0] >= '5') ? '1' : '0';
-    out.prefix_size = 1;
-    return out;
-  }
-  if (keep >= kSignificant) {
-    std::memcpy(out.prefix, x.digits, kSignificant);
-    out.prefix_size = kSignificant;
-    out.zeros = keep - kSignificant;
-    return out;
-  }
-  const int k = static_cast<int>(keep);
-  std::memcpy(out.prefix, x.digits, static_cast<std::size_t>(k));
-  out.prefix_size = k;
-  if (x.digits[k] >= '5') {
-    int i = k - 1;
-    for (; i >= 0 && out.prefix[i] == '9'; --i) out.prefix[i] = '0';
-    if (i >= 0) {
-      ++out.prefix[i];
-    } else {  // all nines: 1 and k zeros
-      out.prefix[0] = '1';
-      out.prefix[k] = '0';
-      out.prefix_size = k + 1;
-    }
-  }
-  return out;
+// The first `keep` (1 to 16) of the 16 digits as an integer, rounded half up
+// on the first digit dropped.
+std::uint64_t rounded(std::uint64_t digits, int keep) {
+  if (keep >= kSignificant) return digits;
+  const std::uint64_t unit = kPowersOfTen.p[kSignificant - keep];
+  const std::uint64_t kept = digits / unit;
+  return digits % unit >= unit / 2 ? kept + 1 : kept;
 }
 
-// Writes `text_size` characters right-justified in the field: blanks first.
-char* blanks_before(char* field, int width, long text_size) {
-  const auto blanks = static_cast<std::size_t>(width - text_size);
-  std::memset(field, ' ', blanks);
-  return field + blanks;
+// Fw.d when more than 16 digits are kept (large values, long fractions):
+// the 16 digits as characters, then zeros.
+void edit_fixed_long(const Decimal& x, int width, int digits, char* field) {
+  char significant[kSignificant];
+  write_digits(x.digits, kSignificant, significant);
+  const long keep = static_cast<long>(x.point) + digits;
+  // The kept digits: `prefix` (at most 17, a carry included), then zeros.
+  char prefix[kSignificant + 1] = {};
+  int prefix_size = 1;
+  long zeros = 0;
+  if (keep <= 0) {
+    prefix[0] = (keep == 0 && significant[0] >= '5') ? '1' : '0';
+  } else if (keep >= kSignificant) {
+    std::memcpy(prefix, significant, kSignificant);
+    prefix_size = kSignificant;
+    zeros = keep - kSignificant;
+  } else {
+    const std::uint64_t n = rounded(x.digits, static_cast<int>(keep));
+    prefix_size = digit_count(n);
+    write_digits(n, prefix_size, prefix);
+  }
+  // Zeros in front when fewer than d: [0, size), the fraction its last d.
+  const long d = digits;
+  const long kept_size = prefix_size + zeros;
+  const long lead = kept_size < d ? d - kept_size : 0;
+  const long size = lead + kept_size;
+  const long fraction = size - d;
+  auto at = [&](long i) {
+    return i < lead || i - lead >= prefix_size ? '0' : prefix[i - lead];
+  };
+  bool all_zero = true;
+  for (int i = 0; i < prefix_size; ++i) all_zero = all_zero && prefix[i] == '0';
+  // No zero before the point, but Fw.0 of a value rounding to zero is "0.".
+  long whole = fraction;  // where the integer part starts
+  for (long i = lead; i < fraction && i < lead + prefix_size; ++i) {
+    if (prefix[i - lead] != '0') {
+      whole = i;
+      break;
+    }
+  }
+  const bool lone_zero = whole == fraction && digits == 0;
+  const bool sign = x.negative && !all_zero;
+  const long text_size =
+      (sign ? 1 : 0) + (lone_zero ? 1 : fraction - whole) + 1 + d;
+  if (text_size > width) return fill_stars(field, width);
+  char* out = blanks_before(field, width, text_size);
+  if (sign) *out++ = '-';
+  if (lone_zero) *out++ = '0';
+  for (long i = whole; i < fraction; ++i) *out++ = at(i);
+  *out++ = '.';
+  for (long i = fraction; i < size; ++i) *out++ = at(i);
 }
 
 std::string without_blanks_copy(std::string_view field) {
@@ -216,63 +262,67 @@ void edit_integer_into(std::int32_t value, int width, char* field) {
               static_cast<std::size_t>(size));
 }
 
+// The value rounded to d decimals, through its 16 significant digits: their
+// rounding comes first (2.675 is 2.675000000000000 and gives 2.68).
 void edit_fixed_into(double value, int width, int digits, char* field) {
   if (!std::isfinite(value)) return fill_stars(field, width);
   const Decimal x = to_decimal(value);
   if (x.point > width) return fill_stars(field, width);  // no room for it
-  const Kept kept = rounded_digits(x, static_cast<long>(x.point) + digits);
-  // The digits, zeros in front when fewer than d: [0, size), the fraction
-  // its last d.
-  const long d = digits;
-  const long lead = kept.size() < d ? d - kept.size() : 0;
-  const long size = lead + kept.size();
-  const long fraction = size - d;
-  auto at = [&](long i) { return i < lead ? '0' : kept.at(i - lead); };
-  // No zero before the point, but Fw.0 of a value rounding to zero is "0.".
-  long whole = fraction;  // where the integer part starts
-  for (long i = lead; i < fraction && i < lead + kept.prefix_size; ++i) {
-    if (kept.prefix[i - lead] != '0') {
-      whole = i;
-      break;
-    }
+  const long keep = static_cast<long>(x.point) + digits;
+  if (keep > kSignificant || digits > kSignificant) {
+    return edit_fixed_long(x, width, digits, field);
   }
-  const bool lone_zero = whole == fraction && digits == 0;
-  const bool sign = x.negative && !kept.all_zero();
-  const long text_size =
-      (sign ? 1 : 0) + (lone_zero ? 1 : fraction - whole) + 1 + d;
+  std::uint64_t n = 0;  // the value times 10^d, rounded
+  if (keep > 0) {
+    n = rounded(x.digits, static_cast<int>(keep));
+  } else if (keep == 0 && x.digits >= 5 * kTen15) {
+    n = 1;
+  }
+  const std::uint64_t unit = kPowersOfTen.p[digits];
+  const std::uint64_t whole = n / unit;
+  // No zero before the point, but Fw.0 of a value rounding to zero is "0.".
+  const int whole_size = whole != 0 ? digit_count(whole) : digits == 0 ? 1 : 0;
+  const bool sign = x.negative && n != 0;
+  const long text_size = (sign ? 1 : 0) + whole_size + 1 + digits;
   if (text_size > width) return fill_stars(field, width);
   char* out = blanks_before(field, width, text_size);
   if (sign) *out++ = '-';
-  if (lone_zero) *out++ = '0';
-  for (long i = whole; i < fraction; ++i) *out++ = at(i);
+  write_digits(whole, whole_size, out);
+  out += whole_size;
   *out++ = '.';
-  for (long i = fraction; i < size; ++i) *out++ = at(i);
+  write_digits(n % unit, digits, out);
 }
 
 void edit_exponent_into(double value, int width, int digits, char* field) {
   if (!std::isfinite(value)) return fill_stars(field, width);
-  Kept kept;
-  kept.zeros = digits;
+  std::uint64_t kept = 0;  // the first min(d, 16) digits, rounded
   int exponent = 0;
   bool negative = false;
   if (value != 0.0) {
     const Decimal x = to_decimal(value);
     negative = x.negative;
     exponent = x.point;
-    kept = rounded_digits(x, digits);
-    if (digits == 0 && kept.prefix[0] == '0') kept.prefix_size = 0;
-    if (kept.size() > digits) {  // carried to 1.0: the last zero goes
-      --kept.prefix_size;
-      ++exponent;
+    if (digits == 0) {
+      if (x.digits >= 5 * kTen15) ++exponent;
+    } else {
+      kept = rounded(x.digits, digits);
+      if (digits < kSignificant && kept == kPowersOfTen.p[digits]) {
+        kept /= 10;  // carried to 1.0
+        ++exponent;
+      }
     }
   }
-  const bool sign = negative && !kept.all_zero();
+  const bool sign = negative && kept != 0;
   const long text_size = (sign ? 1 : 0) + 1 + static_cast<long>(digits) + 4;
   if (text_size > width) return fill_stars(field, width);
   char* out = blanks_before(field, width, text_size);
   if (sign) *out++ = '-';
   *out++ = '.';
-  for (long i = 0; i < digits; ++i) *out++ = kept.at(i);
+  const int significant = digits < kSignificant ? digits : kSignificant;
+  write_digits(kept, significant, out);
+  out += significant;
+  std::memset(out, '0', static_cast<std::size_t>(digits - significant));
+  out += digits - significant;
   const int magnitude = exponent < 0 ? -exponent : exponent;
   // Beyond two exponent digits the letter gives way to the third digit.
   if (magnitude <= 99) *out++ = 'E';
@@ -316,6 +366,7 @@ std::string edit_text(std::string_view text, int width) {
   edit_text_into(text, width, out.data());
   return out;
 }
+
 
 namespace {
 
