@@ -121,6 +121,22 @@ void BM_RenderReportRow(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReportRow)->Arg(0)->Arg(1)->ArgName("kd");
 
+// The rows of both tables through a report. Out of line, so that a profile
+// can be limited to it.
+[[gnu::noinline]] void write_table(textio::RecordSink& sink,
+                                   const std::vector<Row>& retention,
+                                   const std::vector<Row>& conductivity) {
+  textio::Report report(sink);
+  for (const Row& r : retention) {
+    report.write(kRetentionRow, r.number, r.x, r.log_x, r.y, r.fit,
+                 r.deviation);
+  }
+  for (const Row& r : conductivity) {
+    report.write(kKdRowHeadLog, r.number, r.x, r.log_x, r.y, r.fit,
+                 r.deviation, r.power);
+  }
+}
+
 // The whole table, 4999 + 4999 rows, through the report to a sink: memory
 // (Arg 0), or a disk file sink writing to /dev/null (Arg 1).
 void BM_WriteReportRows(benchmark::State& state) {
@@ -132,15 +148,7 @@ void BM_WriteReportRows(benchmark::State& state) {
       state.range(0) == 0 ? static_cast<textio::RecordSink&>(memory) : file;
   for (auto _ : state) {
     memory.clear();
-    textio::Report report(sink);
-    for (const Row& r : retention) {
-      report.write(kRetentionRow, r.number, r.x, r.log_x, r.y, r.fit,
-                   r.deviation);
-    }
-    for (const Row& r : conductivity) {
-      report.write(kKdRowHeadLog, r.number, r.x, r.log_x, r.y, r.fit,
-                   r.deviation, r.power);
-    }
+    write_table(sink, retention, conductivity);
     benchmark::ClobberMemory();
   }
   if (file.error()) state.SkipWithError(file.error()->c_str());
@@ -155,7 +163,7 @@ BENCHMARK(BM_WriteReportRows)
 // Reads the title and every X, Y, W record free-form, as the run reads its
 // observed data file.
 template <class Lines>
-void read_records(Lines& lines, benchmark::State& state) {
+[[gnu::noinline]] void read_records(Lines& lines, benchmark::State& state) {
   std::string title;
   const textio::ReadTarget title_target[1] = {textio::TextTarget{&title, 60}};
   if (textio::read_formatted(textio::Layout("(A60)"), lines, title_target) !=

@@ -30,6 +30,44 @@ constexpr auto kPowersOfTen = [] {
 constexpr std::uint64_t kTen15 = kPowersOfTen.p[15];
 constexpr std::uint64_t kTen16 = kPowersOfTen.p[16];
 
+using Wide = unsigned __int128;
+
+// Division by d = 10^k (k from 1 to 16) of a number below 2^54, as a
+// multiplication: n / d is the high word of n * M shifted right by
+// s = floor(log2 d), for M = ceil(2^(64 + s) / d) (below 2^64), since then
+// M * d - 2^(64 + s) < d <= 2^(64 + s - 54). A hardware division takes tens
+// of cycles, and a row has several per field.
+constexpr int kDividendBits = 54;  // 10^16 < 2^54
+
+constexpr auto kDivisors = [] {
+  struct Divisor {
+    std::uint64_t magic;
+    int shift;
+  };
+  struct Table {
+    Divisor d[17];
+  } t{};
+  for (int k = 1; k <= 16; ++k) {
+    const std::uint64_t d = kPowersOfTen.p[k];
+    int shift = 0;  // floor(log2 d)
+    while ((d >> (shift + 1)) != 0) ++shift;
+    const Wide magic = ((Wide{1} << (64 + shift)) + d - 1) / d;
+    if (magic >> 64 != 0 || 64 + shift < kDividendBits + shift + 1) {
+      throw "no 64-bit multiplier";  // not a constant expression: no build
+    }
+    t.d[k] = {static_cast<std::uint64_t>(magic), shift};
+  }
+  return t;
+}();
+
+// n / 10^k for n < 2^54.
+std::uint64_t divide_by_power_of_ten(std::uint64_t n, int k) {
+  if (k == 0) return n;
+  const auto high = static_cast<std::uint64_t>(
+      (static_cast<Wide>(n) * kDivisors.d[k].magic) >> 64);
+  return high >> kDivisors.d[k].shift;
+}
+
 constexpr auto kDigitPairs = [] {
   struct Table {
     char pair[200];
@@ -99,8 +137,6 @@ Decimal decimal_from_chars(double value) {
   out.point = exponent + 1;
   return out;
 }
-
-using Wide = unsigned __int128;
 
 constexpr int kMaxFivePower = 32;  // 5^32 * 2^53 still fits in 128 bits
 
@@ -177,9 +213,10 @@ Decimal to_decimal(double value) {
 // on the first digit dropped.
 std::uint64_t rounded(std::uint64_t digits, int keep) {
   if (keep >= kSignificant) return digits;
-  const std::uint64_t unit = kPowersOfTen.p[kSignificant - keep];
-  const std::uint64_t kept = digits / unit;
-  return digits % unit >= unit / 2 ? kept + 1 : kept;
+  const int dropped = kSignificant - keep;
+  const std::uint64_t unit = kPowersOfTen.p[dropped];
+  const std::uint64_t kept = divide_by_power_of_ten(digits, dropped);
+  return digits - kept * unit >= unit / 2 ? kept + 1 : kept;
 }
 
 // Fw.d when more than 16 digits are kept (large values, long fractions):
@@ -254,12 +291,17 @@ std::string_view without_blanks(std::string_view field, std::string& storage) {
 }  // namespace
 
 void edit_integer_into(std::int32_t value, int width, char* field) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  const long size = result.ptr - buffer;
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(
+                                         static_cast<std::int64_t>(value))
+               : static_cast<std::uint64_t>(value);
+  const int count = digit_count(magnitude);
+  const long size = count + (negative ? 1 : 0);
   if (size > width) return fill_stars(field, width);
-  std::memcpy(blanks_before(field, width, size), buffer,
-              static_cast<std::size_t>(size));
+  char* out = blanks_before(field, width, size);
+  if (negative) *out++ = '-';
+  write_digits(magnitude, count, out);
 }
 
 // The value rounded to d decimals, through its 16 significant digits: their
@@ -278,8 +320,7 @@ void edit_fixed_into(double value, int width, int digits, char* field) {
   } else if (keep == 0 && x.digits >= 5 * kTen15) {
     n = 1;
   }
-  const std::uint64_t unit = kPowersOfTen.p[digits];
-  const std::uint64_t whole = n / unit;
+  const std::uint64_t whole = divide_by_power_of_ten(n, digits);
   // No zero before the point, but Fw.0 of a value rounding to zero is "0.".
   const int whole_size = whole != 0 ? digit_count(whole) : digits == 0 ? 1 : 0;
   const bool sign = x.negative && n != 0;
@@ -290,7 +331,7 @@ void edit_fixed_into(double value, int width, int digits, char* field) {
   write_digits(whole, whole_size, out);
   out += whole_size;
   *out++ = '.';
-  write_digits(n % unit, digits, out);
+  write_digits(n - whole * kPowersOfTen.p[digits], digits, out);
 }
 
 void edit_exponent_into(double value, int width, int digits, char* field) {
@@ -376,82 +417,72 @@ constexpr double kExactPowersOfTen[] = {
 constexpr int kMaxExactPower = 22;
 constexpr int kMaxExactDigits = 15;  // below 2^53: an exact double
 
-constexpr std::uint64_t kTens[] = {1,
-                                   10,
-                                   100,
-                                   1000,
-                                   10000,
-                                   100000,
-                                   1000000,
-                                   10000000,
-                                   100000000,
-                                   1000000000,
-                                   10000000000,
-                                   100000000000,
-                                   1000000000000,
-                                   10000000000000,
-                                   100000000000000,
-                                   1000000000000000};
+constexpr int kMaxDigits = 19;  // below 2^64
 
 // The common number, without building a string: at most 15 significant
 // digits and a power of ten within 22 are both exact doubles, so one
 // multiplication or division rounds the value once, correctly, as
 // std::from_chars does. False when the text is not such a number (or not a
-// number at all); the general reading then decides.
+// number at all, or holds a blank); the general reading then decides.
 bool parse_real_exact(std::string_view text, int digits, double& value) {
-  std::size_t p = 0;
-  const std::size_t size = text.size();
-  const bool negative = text[0] == '-';
-  if (text[0] == '+' || text[0] == '-') p = 1;
-  std::uint64_t mantissa = 0;  // the digits up to the last nonzero one
-  long long count = 0;         // digits from the first nonzero one
-  long long zeros = 0;         // zeros since the last nonzero digit
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  std::uint64_t mantissa = 0;  // the digits from the first nonzero one
+  int count = 0;
+  // Leading zeros carry no value; the first nonzero digit starts the count.
+  auto take = [&](char c) {
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (mantissa == 0 && digit == 0) return;
+    mantissa = mantissa * 10 + digit;
+    ++count;
+  };
+  const char* const whole = p;
+  for (; p < end && count < kMaxDigits && static_cast<unsigned>(*p - '0') < 10;
+       ++p) {
+    take(*p);
+  }
+  bool any_digit = p != whole;
   long long after_point = 0;
-  bool point = false;
-  bool any_digit = false;
-  for (; p < size; ++p) {
-    const char c = text[p];
-    if (c >= '0' && c <= '9') {
-      any_digit = true;
-      if (point) ++after_point;
-      if (count == 0 && c == '0') continue;
-      ++count;
-      if (c == '0') {
-        ++zeros;
-        continue;
-      }
-      if (count > kMaxExactDigits) return false;
-      mantissa = mantissa * kTens[zeros + 1] + static_cast<unsigned>(c - '0');
-      zeros = 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
+  const bool point = p < end && *p == '.';
+  if (point) {
+    const char* const fraction = ++p;
+    for (;
+         p < end && count < kMaxDigits && static_cast<unsigned>(*p - '0') < 10;
+         ++p) {
+      take(*p);
     }
+    after_point = p - fraction;
+    any_digit = any_digit || p != fraction;
   }
   if (!any_digit) return false;
   long long exponent = 0;
-  if (p < size) {
-    const char e = text[p];
+  if (p < end) {
+    const char e = *p++;
     if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
-    ++p;
     bool exponent_negative = false;
-    if (p < size && (text[p] == '+' || text[p] == '-')) {
-      exponent_negative = text[p] == '-';
-      ++p;
-    }
-    if (p == size) return false;
-    for (; p < size; ++p) {
-      if (text[p] < '0' || text[p] > '9') return false;
-      exponent = exponent * 10 + (text[p] - '0');
+    if (p < end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+    if (p == end) return false;
+    for (; p < end; ++p) {
+      const auto digit = static_cast<unsigned>(*p - '0');
+      if (digit >= 10) return false;
+      exponent = exponent * 10 + digit;
       if (exponent > 1000) return false;
     }
     if (exponent_negative) exponent = -exponent;
   }
-  if (count == 0) {
+  if (mantissa == 0) {
     value = negative ? -0.0 : 0.0;
     return true;
   }
+  // Trailing zeros of the digits only move the exponent.
+  int zeros = 0;
+  while (mantissa % 10 == 0) {
+    mantissa /= 10;
+    ++zeros;
+  }
+  if (count - zeros > kMaxExactDigits) return false;
   const long long scale =
       (point ? after_point : (digits > 0 ? digits : 0)) - zeros;
   const long long power = exponent - scale;
@@ -572,13 +603,17 @@ int parse_integer(std::string_view field, std::int32_t& value) {
 }
 
 int parse_real(std::string_view field, int digits, double& value) {
+  // A free-form value has no blanks: most fields are read at the first try.
+  if (parse_real_exact(field, digits, value)) return kStatusOk;
   std::string storage;
   const std::string_view text = without_blanks(field, storage);
   if (text.empty()) {
     value = 0.0;
     return kStatusOk;
   }
-  if (parse_real_exact(text, digits, value)) return kStatusOk;
+  if (text.size() != field.size() && parse_real_exact(text, digits, value)) {
+    return kStatusOk;
+  }
   return parse_real_general(text, digits, value);
 }
 

@@ -1,5 +1,6 @@
 #include "textio/layout.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -59,6 +60,7 @@ class Writer {
   void backslash() { open_ = true; }
 
   bool next_record() {
+    end_record();
     ++used_;
     start_record();
     pos_ = 0;
@@ -72,6 +74,7 @@ class Writer {
   }
 
   void finish() {
+    end_record();
     out_.records.resize(used_ + 1);
     out_.open = open_;
   }
@@ -85,14 +88,24 @@ class Writer {
       out_.records[used_].clear();
     }
     record_ = &out_.records[used_];
+    length_ = 0;
   }
 
+  // The record is as long as its highest column written; the blanks beyond
+  // it were only room.
+  void end_record() { record_->resize(length_); }
+
   // The `size` columns from the position, blank until written; the position
-  // moves past them.
+  // moves past them. The record grows blank-filled to its whole capacity at
+  // once, so that a row's fields rarely grow it one by one.
   char* columns(std::size_t size) {
-    if (record_->size() < pos_ + size) record_->resize(pos_ + size, ' ');
+    const std::size_t end = pos_ + size;
+    if (record_->size() < end) {
+      record_->resize(std::max(end, record_->capacity()), ' ');
+    }
+    if (length_ < end) length_ = end;
     char* out = record_->data() + pos_;
-    pos_ += size;
+    pos_ = end;
     return out;
   }
 
@@ -144,6 +157,7 @@ class Writer {
   Rendered& out_;
   std::size_t used_ = 0;  // records before the current one
   std::string* record_ = nullptr;
+  std::size_t length_ = 0;  // of the current record
   std::size_t pos_ = 0;
   bool open_ = false;
 };
