@@ -170,30 +170,31 @@ bool decimal_exact(double magnitude, Decimal& out) {
     if (p < 0 || p > kMaxFivePower) return false;
     const Wide n = static_cast<Wide>(m) * kPowersOfFive.p[p];
     const int shift = -(e + p);
-    Wide q = 0;
-    Wide rest = 0;
-    Wide half = 0;
+    std::uint64_t q = 0;
+    bool up = false;
     if (shift <= 0) {
-      q = n << -shift;  // an integer already: the value is at least 2^52
+      // An integer already: the value is at least 2^52, n below 2^57.
+      q = static_cast<std::uint64_t>(n) << -shift;
     } else {
-      if (shift >= 127) return false;
-      q = n >> shift;
-      rest = n & ((Wide{1} << shift) - 1);
-      half = Wide{1} << (shift - 1);
+      // The digits and the first bit dropped; the bits below it are all
+      // zero exactly when m ends in that many zero bits (5^p is odd).
+      const Wide with_half = n >> (shift - 1);
+      if (with_half >> 63 != 0) return false;  // not reached: q < 10^17
+      q = static_cast<std::uint64_t>(with_half) >> 1;
+      const bool half = (with_half & 1) != 0;
+      const bool beyond_half = std::countr_zero(m) < shift - 1;
+      up = half && (beyond_half || (q & 1) != 0);
     }
     if (q >= kTen16 || q < kTen15) {  // the estimate was one off
       point += q >= kTen16 ? 1 : -1;
       continue;
     }
-    auto digits = static_cast<std::uint64_t>(q);
-    if (shift > 0 && (rest > half || (rest == half && (digits & 1) != 0))) {
-      ++digits;
-    }
-    if (digits == kTen16) {
-      digits = kTen15;
+    if (up) ++q;
+    if (q == kTen16) {
+      q = kTen15;
       ++point;
     }
-    out.digits = digits;
+    out.digits = q;
     out.point = point;
     return true;
   }
@@ -315,23 +316,28 @@ void edit_fixed_into(double value, int width, int digits, char* field) {
     return edit_fixed_long(x, width, digits, field);
   }
   std::uint64_t n = 0;  // the value times 10^d, rounded
+  int count = 1;        // its digits
   if (keep > 0) {
     n = rounded(x.digits, static_cast<int>(keep));
+    count = static_cast<int>(keep);
+    if (n == kPowersOfTen.p[count]) ++count;  // carried: 99.999 to 100.00
   } else if (keep == 0 && x.digits >= 5 * kTen15) {
     n = 1;
   }
-  const std::uint64_t whole = divide_by_power_of_ten(n, digits);
-  // No zero before the point, but Fw.0 of a value rounding to zero is "0.".
-  const int whole_size = whole != 0 ? digit_count(whole) : digits == 0 ? 1 : 0;
+  // The digits before the point, none for a value below 1: no zero before
+  // the point, but Fw.0 of a value rounding to zero is "0.".
+  const int whole = n == 0 ? (digits == 0 ? 1 : 0)
+                           : (count > digits ? count - digits : 0);
   const bool sign = x.negative && n != 0;
-  const long text_size = (sign ? 1 : 0) + whole_size + 1 + digits;
+  const long text_size = (sign ? 1 : 0) + whole + 1 + digits;
   if (text_size > width) return fill_stars(field, width);
   char* out = blanks_before(field, width, text_size);
   if (sign) *out++ = '-';
-  write_digits(whole, whole_size, out);
-  out += whole_size;
+  const std::uint64_t before_point = divide_by_power_of_ten(n, digits);
+  write_digits(before_point, whole, out);
+  out += whole;
   *out++ = '.';
-  write_digits(n - whole * kPowersOfTen.p[digits], digits, out);
+  write_digits(n - before_point * kPowersOfTen.p[digits], digits, out);
 }
 
 void edit_exponent_into(double value, int width, int digits, char* field) {

@@ -100,13 +100,15 @@ class Writer {
   // once, so that a row's fields rarely grow it one by one.
   char* columns(std::size_t size) {
     const std::size_t end = pos_ + size;
-    if (record_->size() < end) {
-      record_->resize(std::max(end, record_->capacity()), ' ');
-    }
+    if (record_->size() < end) [[unlikely]] grow(end);
     if (length_ < end) length_ = end;
     char* out = record_->data() + pos_;
     pos_ = end;
     return out;
+  }
+
+  [[gnu::noinline]] void grow(std::size_t end) {
+    record_->resize(std::max(end, record_->capacity()), ' ');
   }
 
   // One item through its data descriptor. An integer under F or E is a
