@@ -121,6 +121,30 @@ void BM_RenderReportRow(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReportRow)->Arg(0)->Arg(1)->ArgName("kd");
 
+// The same rows rendered into storage kept across rows, as a report writes
+// them.
+void BM_RenderReportRowInto(benchmark::State& state) {
+  const bool kd = state.range(0) == 1;
+  const std::vector<Row> rows = kd ? conductivity_rows() : retention_rows();
+  textio::Rendered out;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Row& r = rows[i];
+    i = i + 1 == rows.size() ? 0 : i + 1;
+    if (kd) {
+      textio::render_into(out, kKdRowHeadLog, r.number, r.x, r.log_x, r.y,
+                          r.fit, r.deviation, r.power);
+    } else {
+      textio::render_into(out, kRetentionRow, r.number, r.x, r.log_x, r.y,
+                          r.fit, r.deviation);
+    }
+    benchmark::DoNotOptimize(out.records.front().data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderReportRowInto)->Arg(0)->Arg(1)->ArgName("kd");
+
 // The rows of both tables through a report. Out of line, so that a profile
 // can be limited to it.
 [[gnu::noinline]] void write_table(textio::RecordSink& sink,
