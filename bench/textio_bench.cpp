@@ -111,10 +111,10 @@ void BM_RenderReportRow(benchmark::State& state) {
     const Row& r = rows[i];
     i = i + 1 == rows.size() ? 0 : i + 1;
     textio::Rendered out =
-        kd ? textio::render(kKdRowHeadLog, r.number, r.x, r.log_x, r.y,
-                            r.fit, r.deviation, r.power)
-           : textio::render(kRetentionRow, r.number, r.x, r.log_x, r.y,
-                            r.fit, r.deviation);
+        kd ? textio::render(kKdRowHeadLog, r.number, r.x, r.log_x, r.y, r.fit,
+                            r.deviation, r.power)
+           : textio::render(kRetentionRow, r.number, r.x, r.log_x, r.y, r.fit,
+                            r.deviation);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations());
@@ -156,8 +156,8 @@ BENCHMARK(BM_RenderReportRowInto)->Arg(0)->Arg(1)->ArgName("kd");
                  r.deviation);
   }
   for (const Row& r : conductivity) {
-    report.write(kKdRowHeadLog, r.number, r.x, r.log_x, r.y, r.fit,
-                 r.deviation, r.power);
+    report.write(kKdRowHeadLog, r.number, r.x, r.log_x, r.y, r.fit, r.deviation,
+                 r.power);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -51,9 +53,12 @@ constexpr auto kDivisors = [] {
     const std::uint64_t d = kPowersOfTen.p[k];
     int shift = 0;  // floor(log2 d)
     while ((d >> (shift + 1)) != 0) ++shift;
-    const Wide magic = ((Wide{1} << (64 + shift)) + d - 1) / d;
-    if (magic >> 64 != 0 || 64 + shift < kDividendBits + shift + 1) {
-      throw "no 64-bit multiplier";  // not a constant expression: no build
+    const Wide power = Wide{1} << (64 + shift);
+    const Wide magic = (power + d - 1) / d;
+    // Checked where it is built: a throw is not a constant expression.
+    if (magic >> 64 != 0 ||
+        magic * d - power > Wide{1} << (64 + shift - kDividendBits)) {
+      throw std::logic_error("no exact 64-bit multiplier");
     }
     t.d[k] = {static_cast<std::uint64_t>(magic), shift};
   }
@@ -129,7 +134,8 @@ Decimal decimal_from_chars(double value) {
     ++p;
   }
   for (; p < result.ptr && *p != 'e'; ++p) {
-    if (*p != '.') out.digits = out.digits * 10 + static_cast<unsigned>(*p - '0');
+    if (*p != '.')
+      out.digits = out.digits * 10 + static_cast<unsigned>(*p - '0');
   }
   ++p;  // 'e'
   int exponent = 0;
@@ -160,8 +166,8 @@ bool decimal_exact(double magnitude, Decimal& out) {
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
   const int biased = static_cast<int>(bits >> 52);
   if (biased == 0) return false;  // subnormal
-  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) |
-                          (std::uint64_t{1} << 52);
+  const std::uint64_t m =
+      (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int e = biased - 1075;
   // floor(log10(2^(e + 52))) + 1: the point, or one off.
   int point = (((e + 52) * 78913) >> 18) + 1;
@@ -294,9 +300,10 @@ std::string_view without_blanks(std::string_view field, std::string& storage) {
 void edit_integer_into(std::int32_t value, int width, char* field) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(
-                                         static_cast<std::int64_t>(value))
-               : static_cast<std::uint64_t>(value);
+      negative
+          ? std::uint64_t{0} -
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+          : static_cast<std::uint64_t>(value);
   const int count = digit_count(magnitude);
   const long size = count + (negative ? 1 : 0);
   if (size > width) return fill_stars(field, width);
@@ -326,8 +333,8 @@ void edit_fixed_into(double value, int width, int digits, char* field) {
   }
   // The digits before the point, none for a value below 1: no zero before
   // the point, but Fw.0 of a value rounding to zero is "0.".
-  const int whole = n == 0 ? (digits == 0 ? 1 : 0)
-                           : (count > digits ? count - digits : 0);
+  const int whole =
+      n == 0 ? (digits == 0 ? 1 : 0) : (count > digits ? count - digits : 0);
   const bool sign = x.negative && n != 0;
   const long text_size = (sign ? 1 : 0) + whole + 1 + digits;
   if (text_size > width) return fill_stars(field, width);
@@ -413,7 +420,6 @@ std::string edit_text(std::string_view text, int width) {
   edit_text_into(text, width, out.data());
   return out;
 }
-
 
 namespace {
 

@@ -295,7 +295,8 @@ TEST(Editing, SixteenDigitsAreThoseOfToChars) {
     // "-d.ddddddddddddddde+xx" as E24.16: ".dddddddddddddddd" and point.
     const bool negative = chars[0] == '-';
     const std::size_t first = negative ? 1 : 0;
-    const std::string digits = chars.substr(first, 1) + chars.substr(first + 2, 15);
+    const std::string digits =
+        chars.substr(first, 1) + chars.substr(first + 2, 15);
     const int point = std::stoi(chars.substr(chars.find('e') + 1)) + 1;
     const int magnitude = std::abs(point);
     std::string exponent = magnitude <= 99 ? "E" : "";
@@ -318,7 +319,7 @@ TEST(Editing, FixedAndExponentAgreeWithDigitStringRounding) {
   const Format kFixed[] = {{5, 0},  {5, 2},   {8, 4},   {9, 4},  {10, 4},
                            {10, 5}, {11, 5},  {12, 3},  {12, 4}, {12, 5},
                            {22, 3}, {30, 15}, {40, 20}, {6, 1}};
-  const Format kExponent[] = {{12, 0}, {12, 4}, {13, 4}, {14, 4},
+  const Format kExponent[] = {{12, 0}, {12, 4},  {13, 4},  {14, 4},
                               {12, 5}, {25, 16}, {30, 20}, {8, 1}};
   for (double value : sweep_values()) {
     for (const Format& f : kFixed) {
@@ -339,16 +340,22 @@ TEST(Editing, FixedAndExponentAgreeWithDigitStringRounding) {
 // digit strings, huge and tiny exponents, and malformed texts.
 TEST(Editing, ParseRealAgreesWithFromChars) {
   std::vector<std::string> fields = {
-      "",      " ",      "1",        "-1",     "+1",      "1.",      ".5",
-      "-.5",   "0",      "-0",       "0.0",    "-0.000",  "1e5",     "1E+05",
-      "1d-3",  "1D3",    "2.5e",     "e5",     ".",       "-",       "+",
-      "1.2.3", "1e5x",   "1 2 3",    " -1.5 ", "1e-400",  "1e400",   "9e307",
-      "4.9e-324", "2.4e-324", "1.7976931348623157e308", "1.7976931348623159e308",
+      // The data file's forms, signs, points, exponent letters.
+      "1.000000e-01", "4.299990e-01", "1.0", "5.012345e+03", "1", "-1", "+1",
+      "1.", ".5", "-.5", "0", "-0", "0.0", "-0.000", "1e5", "1E+05", "1d-3",
+      "1D3",
+      // Blanks, which formatted fields may hold.
+      "", " ", "1 2 3", " -1.5 ",
+      // Digits beyond what a double holds exactly, powers beyond 10^22.
       "123456789012345", "1234567890123456", "12345678901234567890",
-      "0.000000000000000000000000001", "100000000000000000000000",
-      "1.000000e-01", "4.299990e-01", "1.0", "5.012345e+03", "7.5e-22",
+      "0.000000000000000000000000001", "100000000000000000000000", "7.5e-22",
       "3e22", "3e23", "123456789012345e-22", "1234567890123456e-22",
-      "1*2", "1,5", "0x10", "inf", "nan", "1e+", "1e-"};
+      // The ends of the range of doubles.
+      "1e-400", "1e400", "9e307", "4.9e-324", "2.4e-324",
+      "1.7976931348623157e308", "1.7976931348623159e308",
+      // Not numbers.
+      "2.5e", "e5", ".", "-", "+", "1.2.3", "1e5x", "1*2", "1,5", "0x10", "inf",
+      "nan", "1e+", "1e-"};
   std::mt19937_64 random(7);
   auto digits = [&](int n) {
     std::string s;

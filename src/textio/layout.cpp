@@ -100,7 +100,9 @@ class Writer {
   // once, so that a row's fields rarely grow it one by one.
   char* columns(std::size_t size) {
     const std::size_t end = pos_ + size;
-    if (record_->size() < end) [[unlikely]] grow(end);
+    if (record_->size() < end) [[unlikely]] {
+      grow(end);
+    }
     if (length_ < end) length_ = end;
     char* out = record_->data() + pos_;
     pos_ = end;

@@ -342,7 +342,9 @@ TEST(Render, IntoReusedStorageLeavesNothingBehind) {
   };
   const Case kCases[] = {
       {__LINE__, Layout("(5X,67('*'),/,5X,'*',65X,'*')"), {}},
-      {__LINE__, Layout("(4X,I3,E14.4,4F10.4)"), {7, 0.1, -1.0, 0.43, 0.44, -0.01}},
+      {__LINE__,
+       Layout("(4X,I3,E14.4,4F10.4)"),
+       {7, 0.1, -1.0, 0.43, 0.44, -0.01}},
       {__LINE__, Layout("('A',\\)"), {}},
       {__LINE__, Layout("(T20,'x',T2,'y')"), {}},
       {__LINE__, Layout("(1X,2I3)"), {1, 2, 3, 4, 5}},
