@@ -488,16 +488,19 @@ bool parse_real_exact(std::string_view text, int digits, double& value) {
     value = negative ? -0.0 : 0.0;
     return true;
   }
-  // Trailing zeros of the digits only move the exponent.
-  int zeros = 0;
-  while (mantissa % 10 == 0) {
-    mantissa /= 10;
-    ++zeros;
+  long long power =
+      exponent - (point ? after_point : (digits > 0 ? digits : 0));
+  // Trailing zeros of the digits only move the power of ten: they stay
+  // unless the digits or the power are too long for an exact double (the
+  // rounded quotient is the same either way).
+  if (count > kMaxExactDigits || power < -kMaxExactPower) {
+    while (mantissa % 10 == 0) {
+      mantissa /= 10;
+      --count;
+      ++power;
+    }
   }
-  if (count - zeros > kMaxExactDigits) return false;
-  const long long scale =
-      (point ? after_point : (digits > 0 ? digits : 0)) - zeros;
-  const long long power = exponent - scale;
+  if (count > kMaxExactDigits) return false;
   if (power < -kMaxExactPower || power > kMaxExactPower) return false;
   double result = static_cast<double>(mantissa);
   result = power >= 0 ? result * kExactPowersOfTen[power]
