@@ -27,12 +27,12 @@ class RecordSink {
   // sink.
   template <class... Args>
   void write(const Layout& layout, const Args&... args) {
-    render_into(scratch_, layout, args...);
-    put(scratch_);
+    render_into(rendered_, layout, args...);
+    put(rendered_);
   }
 
  private:
-  Rendered scratch_;
+  Rendered rendered_;
 };
 
 // A sink that owns a file or a device: close() flushes, releases it and

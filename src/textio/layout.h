@@ -96,10 +96,10 @@ Rendered render(const Layout& layout, std::span<const Item> items);
 template <class... Args>
 Rendered render(const Layout& layout, const Args&... args);
 
-// render into `out`, which it overwrites. The records' storage is reused: a
-// writer that keeps one Rendered for its records allocates nothing per
-// record once they have grown to their length. Items that are all single
-// values are not copied to the heap either.
+// As render, into `out`, which it overwrites. The records' storage is
+// reused: a writer that keeps one Rendered for its records allocates nothing
+// per record once they have grown to their length. Items that are all
+// single values are not copied to the heap either.
 void render_into(Rendered& out, const Layout& layout,
                  std::span<const Item> items);
 template <class... Args>

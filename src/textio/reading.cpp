@@ -19,12 +19,11 @@ std::optional<std::string> MemoryLines::next_line() {
   std::size_t end = pos_;
   while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
   std::optional<std::string> line(std::in_place, text_, pos_, end - pos_);
-  pos_ = end + 1;
-  if (end < text_.size() && text_[end] == '\r' && pos_ < text_.size() &&
+  pos_ = end;
+  if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() &&
       text_[pos_] == '\n') {
     ++pos_;  // CR LF is one line end
   }
-  if (pos_ > text_.size()) pos_ = text_.size();
   ++line_;
   return line;
 }

@@ -22,21 +22,21 @@ class Report {
   // Rendered into storage the report keeps: a report row allocates nothing.
   template <class... Args>
   void write(const Layout& layout, const Args&... args) {
-    render_into(scratch_, layout, args...);
-    put(scratch_);
+    render_into(rendered_, layout, args...);
+    put(rendered_);
   }
 
   // A line for IOUT alone (the abandon lines).
   template <class... Args>
   void write_primary(const Layout& layout, const Args&... args) {
-    render_into(scratch_, layout, args...);
-    primary_.put(scratch_);
+    render_into(rendered_, layout, args...);
+    primary_.put(rendered_);
   }
 
  private:
   RecordSink& primary_;
   RecordSink* also_;
-  Rendered scratch_;
+  Rendered rendered_;
 };
 
 }  // namespace textio
