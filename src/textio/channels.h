@@ -22,10 +22,17 @@ class RecordSink {
   virtual void put(const Rendered& records) = 0;
   virtual const std::optional<std::string>& error() const = 0;
 
+  // Renders into storage the sink keeps, so a write allocates nothing once
+  // the sink has seen records that long. A put() must not write to its own
+  // sink.
   template <class... Args>
   void write(const Layout& layout, const Args&... args) {
-    put(render(layout, args...));
+    render_into(rendered_, layout, args...);
+    put(rendered_);
   }
+
+ private:
+  Rendered rendered_;
 };
 
 // A sink that owns a file or a device: close() flushes, releases it and
