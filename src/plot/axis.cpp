@@ -57,15 +57,31 @@ std::string signed_integer(long long n) {
 
 std::string power_of_ten(int e) { return "10^{" + signed_integer(e) + "}"; }
 
-// value = mantissa x 10^e with `decimals` digits in the mantissa.
+// value as mantissa x 10^e, the mantissa to `digits_below` decimals at
+// most; a mantissa of 1 is left out.
 std::string scientific(double value, int digits_below) {
   if (value == 0) return "0";
   const int e = floor_decade(std::fabs(value));
   const double mantissa = value / pow10(e);
   std::string text = format_tick_number(mantissa, std::max(0, digits_below));
+  if (text.find('.') != std::string::npos) {
+    // 2.0 x 10^6 reads as 2 x 10^6 beside 2.5 x 10^6.
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
   if (text == "1") return power_of_ten(e);
   if (text == std::string(kMinus) + "1") return kMinus + power_of_ten(e);
   return text + "\u00d7" + power_of_ten(e);
+}
+
+// k times a nice step, rounded once: k x mantissa / 10^-e, so 3 x 0.1 is
+// the double 0.3 and range ends equal the ticks drawn there.
+double multiple(double k, double step) {
+  const int e = floor_decade(step);
+  if (e >= 0) return k * step;
+  const double mantissa = std::round(step / pow10(e));
+  const double value = k * mantissa / pow10(-e);
+  return value == 0 ? 0.0 : value;  // never -0
 }
 
 Range log_range(std::optional<Range> data) {
@@ -92,13 +108,16 @@ Range linear_range(std::optional<Range> data, const RangeRule& rule) {
     a = -b;
   }
   if (a == b) {
-    const double d = a == 0 ? 1.0 : std::fabs(a) / 10;
+    double d = std::fabs(a) / 10;
+    if (!(a - d < a + d)) d = 1.0;  // 0, or too small to widen by a tenth
     a -= d;
     b += d;
   }
   const double step = nice_step(b - a, rule.target_ticks);
-  return {std::floor(a / step + kSlack) * step,
-          std::ceil(b / step - kSlack) * step};
+  const Range range{multiple(std::floor(a / step + kSlack), step),
+                    multiple(std::ceil(b / step - kSlack), step)};
+  if (!(range.lo < range.hi)) return {a, b};
+  return range;
 }
 
 }  // namespace
@@ -219,16 +238,12 @@ std::vector<Tick> linear_ticks(Range range, int target) {
   }
   const double step = nice_step(range.hi - range.lo, target);
   const int step_decade = floor_decade(step);
-  const double step_mantissa = std::round(step / pow10(step_decade));
   const double first = std::ceil(range.lo / step - kSlack);
   const double last = std::floor(range.hi / step + kSlack);
   const double biggest = std::max(std::fabs(range.lo), std::fabs(range.hi));
   const bool use_scientific = biggest >= 1e6 || step < 1e-4;
   for (double k = first; k <= last && ticks.size() < 1000; ++k) {
-    // k * mantissa / 10^-e rounds once, so 3 x 0.1 is the double 0.3.
-    const double value =
-        step_decade < 0 ? k * step_mantissa / pow10(-step_decade) : k * step;
-    Tick tick{value == 0 ? 0.0 : value, true, ""};
+    Tick tick{multiple(k, step), true, ""};
     if (use_scientific) {
       const int digits =
           tick.value == 0 ? 0

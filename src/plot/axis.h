@@ -94,7 +94,8 @@ std::vector<Tick> log_ticks(Range range, int max_labels);
 // Ticks of a linear axis over `range`: multiples of the nice step (1, 2 or 5
 // times a power of ten) for about `target` (>= 1) ticks, all major, all
 // labelled with as many decimals as the step needs ("0", "0.05", "−10";
-// "2×10^{6}" style when values reach 10^6 or steps fall below 10^-4).
+// "2×10^{6}", "1.5×10^{6}", "10^{6}" when values reach 10^6 or steps fall
+// below 10^-4).
 std::vector<Tick> linear_ticks(Range range, int target);
 
 // The nice step (1, 2 or 5 times a power of ten) nearest above span/target.

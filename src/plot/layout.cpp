@@ -234,7 +234,8 @@ class PanelBuilder {
       reach =
           std::max(reach, overhang(top_ticks_, *L_.top, s_.tick, m_, limit));
     }
-    margins.right = std::max(margins.right, reach + outside_legend_width());
+    // The frame narrows by the reach, and the label with it.
+    margins.right += std::max(0.0, reach);
     return margins;
   }
 
