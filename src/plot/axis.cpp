@@ -257,7 +257,7 @@ std::vector<Tick> linear_ticks(Range range, int target) {
   return ticks;
 }
 
-std::vector<Tick> log_ticks(Range range, int max_labels) {
+std::vector<Tick> log_ticks(Range range, int max_labels, bool minors) {
   std::vector<Tick> ticks;
   if (!(range.lo > 0) || !(range.lo < range.hi) || !std::isfinite(range.hi)) {
     return ticks;
@@ -313,7 +313,7 @@ std::vector<Tick> log_ticks(Range range, int max_labels) {
     if (found || scale > 1000) break;
   }
 
-  const bool minors = decades <= kMaxMinorDecades;
+  minors = minors && decades <= kMaxMinorDecades;
   const bool every_major = decades <= kMaxMajorDecades;
   for (int d = floor_decade(range.lo); d <= last; ++d) {
     if (d >= first) {

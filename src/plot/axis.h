@@ -82,14 +82,15 @@ struct Tick {
 
 // Ticks of a log axis over `range`, in increasing order: a major tick at
 // every decade 10^n inside, labelled "10^{n}" (minus as U+2212); minor ticks
-// at 2..9 times each decade while the range spans at most 12 decades. At most
+// at 2..9 times each decade while the range spans at most 12 decades (and
+// `minors` asks for them). At most
 // `max_labels` (>= 1) labels: beyond that only exponents divisible by a step
 // of 2, 3, 5, 10, 20, ... are labelled, and beyond 30 decades only labelled
 // decades keep their major tick. A range with no decade value in it gets its
 // 2..9 multiples as ticks instead, labelled 2 and 5 where both lie inside,
 // else up to four or every other one; narrower than two multiples, it gets
 // linear_ticks(range, 3).
-std::vector<Tick> log_ticks(Range range, int max_labels);
+std::vector<Tick> log_ticks(Range range, int max_labels, bool minors = true);
 
 // Ticks of a linear axis over `range`: multiples of the nice step (1, 2 or 5
 // times a power of ten) for about `target` (>= 1) ticks, all major, all

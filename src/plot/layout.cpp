@@ -145,25 +145,63 @@ int labelled(const std::vector<Tick>& ticks) {
                     [](const Tick& t) { return !t.label.empty(); }));
 }
 
-// The ticks of `map` with as many labels as fit: fewer linear ticks, or
-// fewer labelled decades, until neighbours keep `gap` apart.
+// Minor ticks only where a decade is long enough for them not to crowd.
+constexpr double kMinorDecade = 20.0;
+
+bool room_for_minors(const AxisMap& map) {
+  const std::optional<double> a = map.to_page(map.range.lo);
+  const std::optional<double> b = map.to_page(map.range.lo * 10);
+  return a && b && std::fabs(*b - *a) >= kMinorDecade;
+}
+
+// `ticks` labelled at every `every`-th one only, 0 among them if it is
+// there.
+std::vector<Tick> every_nth(std::vector<Tick> ticks, std::size_t every) {
+  std::size_t phase = 0;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (ticks[i].value == 0) phase = i % every;
+  }
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (i % every != phase) ticks[i].label.clear();
+  }
+  return ticks;
+}
+
+// The ticks of `map` with as many labels as fit, neighbours `gap` apart:
+// on a log axis fewer labelled decades; on a linear one about `target`
+// ticks, fewer or more, then every second or third labelled, until at least
+// two labels fit.
 template <typename Extent>
 std::vector<Tick> fitted_ticks(const AxisMap& map, int target, double gap,
                                Extent extent) {
   if (map.scale == Scale::kLog10) {
-    std::vector<Tick> ticks = log_ticks(map.range, 1000);
+    const bool minors = room_for_minors(map);
+    std::vector<Tick> ticks = log_ticks(map.range, 1000, minors);
     for (int most = labelled(ticks); most > 1; --most) {
-      ticks = log_ticks(map.range, most);
+      ticks = log_ticks(map.range, most, minors);
       if (labels_fit(ticks, map, gap, extent)) return ticks;
     }
-    return log_ticks(map.range, 1);
+    return log_ticks(map.range, 1, minors);
   }
-  std::vector<Tick> ticks;
-  for (int t = std::max(target, 1); t >= 1; --t) {
-    ticks = linear_ticks(map.range, t);
-    if (labels_fit(ticks, map, gap, extent)) return ticks;
+  target = std::max(target, 1);
+  std::vector<int> targets;
+  for (int t = target; t >= 1; --t) targets.push_back(t);
+  for (int t = target + 1; t <= target + 6; ++t) targets.push_back(t);
+  std::vector<Tick> best = linear_ticks(map.range, 1);
+  int best_labels = -1;
+  for (const std::size_t every : {1u, 2u, 3u}) {
+    for (const int t : targets) {
+      std::vector<Tick> ticks = every_nth(linear_ticks(map.range, t), every);
+      if (!labels_fit(ticks, map, gap, extent)) continue;
+      const int n = labelled(ticks);
+      if (n >= 2) return ticks;
+      if (n > best_labels) {
+        best = std::move(ticks);
+        best_labels = n;
+      }
+    }
   }
-  return ticks;
+  return best;
 }
 
 std::vector<PlacedTick> place(const std::vector<Tick>& ticks,

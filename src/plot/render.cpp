@@ -465,8 +465,14 @@ std::optional<std::string> check_size(const Figure& figure) {
 
 // Draws on a fresh context of `surface`; destroys neither.
 std::optional<std::string> draw_on(cairo_surface_t* surface,
-                                   const Figure& figure, double scale) {
+                                   const Figure& figure, double scale,
+                                   bool pixels) {
   cairo_t* cr = cairo_create(surface);
+  if (pixels) {
+    // Whole pixels past the figure's edge (1299 for 1299.2) are white too.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
   cairo_scale(cr, scale, scale);
   std::optional<std::string> error = draw(cr, figure);
   cairo_destroy(cr);
@@ -494,7 +500,7 @@ Output render_svg(const Figure& figure) {
   cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
   cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
   std::optional<std::string> error = status_text(cairo_surface_status(surface));
-  if (!error) error = draw_on(surface, figure, 1.0);
+  if (!error) error = draw_on(surface, figure, 1.0, false);
   error = finish(surface, error);
   if (error) return {"", error};
   return {renumber_svg_ids(bytes), std::nullopt};
@@ -508,8 +514,9 @@ Output render_png(const Figure& figure) {
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   std::optional<std::string> error = status_text(cairo_surface_status(surface));
   if (!error) {
-    error = draw_on(surface, figure,
-                    std::min(width / figure.width, height / figure.height));
+    error =
+        draw_on(surface, figure,
+                std::min(width / figure.width, height / figure.height), true);
   }
   std::string bytes;
   if (!error) {

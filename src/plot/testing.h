@@ -149,6 +149,45 @@ inline std::vector<Panel> demo_cells(int count) {
   return cells;
 }
 
+// Six panels of awkward ranges: one point, a fraction of a decade, sixteen
+// decades, values that cannot be placed, a log y over a linear x, a linear
+// axis of large numbers.
+inline Figure demo_ranges() {
+  Figure figure;
+  const std::vector<Rect> boxes =
+      grid({4, 4, figure.width - 8, figure.height - 8}, 2, 3, 6);
+  const auto panel = [&](std::size_t i, Axis x, Axis y, std::vector<double> xs,
+                         std::vector<double> ys) {
+    Panel p;
+    p.area = boxes[i];
+    p.x = std::move(x);
+    p.y = std::move(y);
+    Series s;
+    s.x = std::move(xs);
+    s.y = std::move(ys);
+    s.line = Dash::kDashed;
+    s.colour = series_colour(i);
+    s.marker = series_marker(i);
+    p.series = {s};
+    return p;
+  };
+  figure.panels = {
+      panel(0, log_axis("one point"), linear_axis("y"), {100}, {0.3}),
+      panel(1, log_axis("part of a decade"), log_axis("y"), {2, 3, 4.5},
+            {20, 30, 70}),
+      panel(2, log_axis("sixteen decades"), linear_axis("y"),
+            {1e-2, 1, 1e3, 1e8, 1e14}, {0.5, 0.4, 0.3, 0.2, 0.1}),
+      panel(3, linear_axis("θ (cm³/cm³)"), log_axis("D (cm²/d)"),
+            {0.05, 0.1, 0.2, 0.3, 0.4}, {1e-2, 1e-1, 3, 40, 900}),
+      panel(4, log_axis("NaN, 0 and −1 skipped"), linear_axis("y"),
+            {std::nan(""), 0, -1, 5, 50}, {1, 2, 3, std::nan(""), 4}),
+      panel(5, linear_axis("large numbers"), linear_axis("y"), {0, 1e6, 2.5e6},
+            {-3e-5, 1e-5, 2e-5}),
+  };
+  figure.panels[3].title = "log D against θ";
+  return figure;
+}
+
 }  // namespace plot::testing
 
 #endif  // KOLA_PLOT_TESTING_H_
