@@ -355,8 +355,12 @@ class PanelBuilder {
     L_.y.frame_lo = bottom;
     L_.y.frame_hi = top;
     L_.y.pad = std::min(e_.pad, height / 4);
-    const double label_height = label_above(log_ticks(L_.y.range, 1), s_.tick) +
-                                s_.tick.size * kDescent;
+    const double label_height =
+        label_above(p_.y.scale == Scale::kLog10
+                        ? log_ticks(L_.y.range, 1)
+                        : linear_ticks(L_.y.range, target),
+                    s_.tick) +
+        s_.tick.size * kDescent;
     y_ticks_ = fitted_ticks(L_.y, target, 0.6 * s_.tick.size,
                             [&](const Tick&) { return label_height; });
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -463,6 +464,40 @@ std::optional<std::string> check_size(const Figure& figure) {
   return std::nullopt;
 }
 
+// Numbers a drawing cannot do without: finite boxes and sizes, so no NaN
+// reaches cairo or the file.
+std::optional<std::string> check_figure(const Figure& figure) {
+  if (auto error = check_size(figure)) return error;
+  const Style& s = figure.style;
+  const auto size = [](double v) {
+    return std::isfinite(v) && v > 0 && v <= 500;
+  };
+  const auto length = [](double v) {
+    return std::isfinite(v) && v >= 0 && v <= 500;
+  };
+  for (const FontSize* f : {&s.tick, &s.label, &s.legend, &s.title, &s.note}) {
+    if (!size(f->size) || !size(f->min_size) || !size(f->script_scale)) {
+      return std::string("figure style has a font size that cannot be drawn");
+    }
+  }
+  if (!length(s.tick_length) || !length(s.minor_tick_length) ||
+      !length(s.gap) || !length(s.frame_width)) {
+    return std::string("figure style has a length that cannot be drawn");
+  }
+  for (std::size_t i = 0; i < figure.panels.size(); ++i) {
+    const Rect& a = figure.panels[i].area;
+    const auto place = [](double v) {
+      return std::isfinite(v) && std::fabs(v) <= kMaxPageSize;
+    };
+    if (!place(a.x) || !place(a.y) || !place(a.width) || !place(a.height) ||
+        a.width < 0 || a.height < 0) {
+      return "figure panel " + std::to_string(i + 1) +
+             " has a box that cannot be drawn";
+    }
+  }
+  return std::nullopt;
+}
+
 // Draws on a fresh context of `surface`; destroys neither.
 std::optional<std::string> draw_on(cairo_surface_t* surface,
                                    const Figure& figure, double scale,
@@ -506,6 +541,44 @@ Output render_svg(const Figure& figure) {
   return {renumber_svg_ids(bytes), std::nullopt};
 }
 
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+void put_big_endian(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out += static_cast<char>((v >> shift) & 0xFF);
+  }
+}
+
+// cairo writes no resolution; a pHYs chunk after IHDR tells viewers and
+// journals' checks that the pixels are kPngDpi.
+std::string with_resolution(std::string_view png) {
+  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kAfterHeader || png.substr(12, 4) != "IHDR") {
+    return std::string(png);
+  }
+  const auto per_metre =
+      static_cast<std::uint32_t>(std::lround(kPngDpi / 0.0254));
+  std::string body = "pHYs";
+  put_big_endian(body, per_metre);
+  put_big_endian(body, per_metre);
+  body += '\x01';  // the unit is the metre
+  std::string out(png.substr(0, kAfterHeader));
+  put_big_endian(out, 9);
+  out += body;
+  put_big_endian(out, crc32(body));
+  out += png.substr(kAfterHeader);
+  return out;
+}
+
 Output render_png(const Figure& figure) {
   const double scale = kPngDpi / 72.0;
   const int width = static_cast<int>(std::lround(figure.width * scale));
@@ -525,7 +598,8 @@ Output render_png(const Figure& figure) {
         status_text(cairo_surface_write_to_png_stream(surface, append, &bytes));
   }
   cairo_surface_destroy(surface);
-  return result(std::move(bytes), error);
+  if (error) return {"", error};
+  return {with_resolution(bytes), std::nullopt};
 }
 
 }  // namespace
@@ -586,6 +660,7 @@ std::optional<std::string> check_font() {
 
 std::optional<std::string> draw(cairo_t* cr, const Figure& figure) {
   if (auto error = status_text(cairo_status(cr))) return error;
+  if (auto error = check_figure(figure)) return error;
   cairo_save(cr);
   set_font(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -598,7 +673,7 @@ std::optional<std::string> draw(cairo_t* cr, const Figure& figure) {
 }
 
 Output render(const Figure& figure, Format format) {
-  if (auto error = check_size(figure)) return {"", error};
+  if (auto error = check_figure(figure)) return {"", error};
   if (auto error = check_font()) return {"", error};
   switch (format) {
     case Format::kSvg:
@@ -614,7 +689,7 @@ Output render(const Figure& figure, Format format) {
 Output render_pdf(std::span<const Figure> pages) {
   if (pages.empty()) return {"", "a PDF needs at least one page"};
   for (const Figure& page : pages) {
-    if (auto error = check_size(page)) return {"", error};
+    if (auto error = check_figure(page)) return {"", error};
   }
   if (auto error = check_font()) return {"", error};
   std::string bytes;

@@ -90,6 +90,12 @@ TEST(Render, PngIs160By110MillimetresAt300Dpi) {
   EXPECT_EQ(png.bytes.substr(12, 4), "IHDR");
   EXPECT_EQ(big_endian(png.bytes, 16), 1890u);
   EXPECT_EQ(big_endian(png.bytes, 20), 1299u);
+  // 300 dots an inch are 11811 a metre, recorded right after the header.
+  EXPECT_EQ(png.bytes.substr(37, 4), "pHYs");
+  EXPECT_EQ(big_endian(png.bytes, 41), 11811u);
+  EXPECT_EQ(big_endian(png.bytes, 45), 11811u);
+  EXPECT_EQ(png.bytes[49], 1);
+  EXPECT_EQ(big_endian(png.bytes, 50), 0x78A53F76u);  // its CRC (zlib.crc32)
 }
 
 TEST(Render, SvgHasNoGroupsMasksOrImagesAndIdsFromOne) {
@@ -184,6 +190,48 @@ TEST(Render, NoNaNOrInfinityReachesTheFile) {
   EXPECT_THAT(lower(svg.bytes), Not(HasSubstr("inf")));
   const Output pdf = render(figure, Format::kPdf);
   ASSERT_EQ(pdf.error, std::nullopt);
+
+  // A panel too small for its axes still gives finite numbers.
+  figure.panels[0].area = {10, 10, 5, 5};
+  const Output tiny = render(figure, Format::kSvg);
+  ASSERT_EQ(tiny.error, std::nullopt);
+  EXPECT_THAT(lower(tiny.bytes), Not(HasSubstr("nan")));
+}
+
+TEST(Render, FiguresThatCannotBeDrawnAreRefused) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    int line;
+    void (*spoil)(Figure&);
+    const char* want;
+  };
+  const Case kCases[] = {
+      {__LINE__, [](Figure& f) { f.width = 0; }, "figure size"},
+      {__LINE__, [](Figure& f) { f.height = -5; }, "figure size"},
+      {__LINE__, [](Figure& f) { f.width = 1e9; }, "figure size"},
+      {__LINE__, [](Figure& f) { f.height = kNaN; }, "figure size"},
+      {__LINE__, [](Figure& f) { f.panels[1].area.y = kNaN; },
+       "figure panel 2 has a box"},
+      {__LINE__, [](Figure& f) { f.panels[0].area.width = -1; },
+       "figure panel 1 has a box"},
+      {__LINE__, [](Figure& f) { f.style.tick.size = kNaN; }, "font size"},
+      {__LINE__, [](Figure& f) { f.style.legend.script_scale = 0; },
+       "font size"},
+      {__LINE__, [](Figure& f) { f.style.gap = -1; }, "length"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Figure figure = testing::demo_retention();
+    c.spoil(figure);
+    for (const Format format : kFormats) {
+      const Output output = render(figure, format);
+      EXPECT_THAT(output.error.value_or(""), HasSubstr(c.want));
+      EXPECT_TRUE(output.bytes.empty());
+    }
+    EXPECT_THAT(
+        render_pdf(std::span<const Figure>(&figure, 1)).error.value_or(""),
+        HasSubstr(c.want));
+  }
 }
 
 TEST(Render, HostileTextStillDraws) {
@@ -197,17 +245,6 @@ TEST(Render, HostileTextStillDraws) {
 }
 
 TEST(Render, CairoErrorsComeBackAsText) {
-  Figure figure = testing::demo_retention();
-  for (const double size :
-       {0.0, -5.0, 1e9, std::numeric_limits<double>::quiet_NaN()}) {
-    figure.width = size;
-    for (const Format format : kFormats) {
-      const Output output = render(figure, format);
-      ASSERT_TRUE(output.error.has_value());
-      EXPECT_THAT(*output.error, HasSubstr("figure size"));
-      EXPECT_TRUE(output.bytes.empty());
-    }
-  }
   EXPECT_THAT(render_pdf({}).error.value_or(""),
               HasSubstr("at least one page"));
 
