@@ -361,7 +361,7 @@ class PanelBuilder {
                         : linear_ticks(L_.y.range, target),
                     s_.tick) +
         s_.tick.size * kDescent;
-    y_ticks_ = fitted_ticks(L_.y, target, 0.6 * s_.tick.size,
+    y_ticks_ = fitted_ticks(L_.y, target, s_.tick.size,
                             [&](const Tick&) { return label_height; });
   }
 

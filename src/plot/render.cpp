@@ -3,12 +3,16 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "plot/layout.h"
@@ -541,42 +545,84 @@ Output render_svg(const Figure& figure) {
   return {renumber_svg_ids(bytes), std::nullopt};
 }
 
-std::uint32_t crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int k = 0; k < 8; ++k) {
-      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-  }
-  return ~crc;
+// libpng's failures jump back to encode_png with their message here.
+struct PngState {
+  std::string* bytes = nullptr;
+  char message[160] = "";
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", message);
+  png_longjmp(png, 1);
 }
 
-void put_big_endian(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out += static_cast<char>((v >> shift) & 0xFF);
+void png_warn(png_structp, png_const_charp) {}
+
+void png_append(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+  bool appended = true;
+  try {
+    state->bytes->append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    appended = false;  // no exception may cross libpng
   }
+  if (!appended) png_error(png, "out of memory");
 }
 
-// cairo writes no resolution; a pHYs chunk after IHDR tells viewers and
-// journals' checks that the pixels are kPngDpi.
-std::string with_resolution(std::string_view png) {
-  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
-  if (png.size() < kAfterHeader || png.substr(12, 4) != "IHDR") {
-    return std::string(png);
+void png_flush(png_structp) {}
+
+// The pixels of an RGB24 surface as a PNG with its resolution recorded.
+// cairo's own writer tries every row filter at the default compression:
+// four times slower than no filter at level 3, for a file a tenth smaller;
+// figures are mostly flat colour.
+std::optional<std::string> encode_png(cairo_surface_t* surface,
+                                      std::string& bytes) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr) return std::string("cairo: no pixels to write");
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  PngState state;
+  state.bytes = &bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state,
+                                            png_fail, png_warn);
+  if (png == nullptr) return std::string("libpng: cannot start a PNG");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return std::string("libpng: cannot start a PNG");
   }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::string("libpng: ") + state.message;
+  }
+  png_set_write_fn(png, &state, png_append, png_flush);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   const auto per_metre =
-      static_cast<std::uint32_t>(std::lround(kPngDpi / 0.0254));
-  std::string body = "pHYs";
-  put_big_endian(body, per_metre);
-  put_big_endian(body, per_metre);
-  body += '\x01';  // the unit is the metre
-  std::string out(png.substr(0, kAfterHeader));
-  put_big_endian(out, 9);
-  out += body;
-  put_big_endian(out, crc32(body));
-  out += png.substr(kAfterHeader);
-  return out;
+      static_cast<png_uint_32>(std::lround(kPngDpi / 0.0254));
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    // RGB24 keeps a pixel in a native 32-bit word, 0x00RRGGBB.
+    const unsigned char* line = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, line + 4 * static_cast<std::ptrdiff_t>(x), 4);
+      row[3 * x] = static_cast<unsigned char>(pixel >> 16);
+      row[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
+      row[3 * x + 2] = static_cast<unsigned char>(pixel);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::nullopt;
 }
 
 Output render_png(const Figure& figure) {
@@ -594,12 +640,10 @@ Output render_png(const Figure& figure) {
   std::string bytes;
   if (!error) {
     cairo_surface_flush(surface);
-    error =
-        status_text(cairo_surface_write_to_png_stream(surface, append, &bytes));
+    error = encode_png(surface, bytes);
   }
   cairo_surface_destroy(surface);
-  if (error) return {"", error};
-  return {with_resolution(bytes), std::nullopt};
+  return result(std::move(bytes), error);
 }
 
 }  // namespace
