@@ -1,6 +1,5 @@
 #include "plot/render.h"
 
-#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <png.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/font.h"
 #include "plot/layout.h"
 
 namespace plot {
@@ -33,19 +33,6 @@ std::optional<std::string> status_text(cairo_status_t status) {
   return std::string("cairo: ") + cairo_status_to_string(status);
 }
 
-// Unhinted metrics keep text widths the same on every surface, so a PNG and
-// an SVG of one figure share their layout.
-void set_font(cairo_t* cr) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                         CAIRO_FONT_WEIGHT_NORMAL);
-}
-
 void set_grey(cairo_t* cr, double grey) {
   cairo_set_source_rgb(cr, grey, grey, grey);
 }
@@ -62,7 +49,7 @@ class Painter {
   Painter(cairo_t* cr, const Figure& figure)
       : cr_(cr), figure_(figure), style_(figure.style) {}
 
-  const TextMeasure& measure() const { return measure_; }
+  const FigureFont& font() const { return font_; }
 
   void figure(const FigureLayout& layout) {
     cairo_rectangle(cr_, 0, 0, figure_.width, figure_.height);
@@ -79,24 +66,25 @@ class Painter {
   }
 
  private:
-  // Marked-up text with its baseline at y, anchored at x.
+  // Marked-up text with its baseline at y, anchored at x, in the current
+  // source.
   void text(std::string_view markup, const FontSize& font, double x, double y,
             Align align) {
     const std::vector<TextRun> runs = parse_markup(markup);
-    const double width = text_width(runs, font, measure_);
+    const double width = text_width(runs, font, font_);
     if (align == Align::kCentre) x -= width / 2;
     if (align == Align::kRight) x -= width;
+    cairo_new_path(cr_);
     for (const TextRun& run : runs) {
       const bool script = run.shift != Shift::kNone;
       const double size = script ? font.script() : font.size;
       double baseline = y;
       if (run.shift == Shift::kRaised) baseline -= font.rise();
       if (run.shift == Shift::kLowered) baseline += font.drop();
-      cairo_set_font_size(cr_, size);
-      cairo_move_to(cr_, x, baseline);
-      cairo_show_text(cr_, run.text.c_str());
-      x += measure_.width(run.text, size);
+      font_.add_outlines(cr_, run.text, size, x, baseline);
+      x += font_.width(run.text, size);
     }
+    cairo_fill(cr_);
   }
 
   void clip_to(Rect r) {
@@ -444,7 +432,7 @@ class Painter {
   cairo_t* cr_;
   const Figure& figure_;
   const Style& style_;
-  CairoMeasure measure_;
+  FigureFont font_;
 };
 
 cairo_status_t append(void* closure, const unsigned char* data,
@@ -660,65 +648,20 @@ std::string_view extension(Format format) {
   return "";
 }
 
-CairoMeasure::CairoMeasure()
-    : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)),
-      cr_(cairo_create(surface_)) {
-  set_font(cr_);
-}
-
-CairoMeasure::~CairoMeasure() {
-  cairo_destroy(cr_);
-  cairo_surface_destroy(surface_);
-}
-
-double CairoMeasure::width(std::string_view text, double size) const {
-  if (text.empty() || !(size > 0)) return 0;
-  const std::string z(text);  // cairo wants the terminating NUL
-  cairo_set_font_size(cr_, size);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr_, z.c_str(), &extents);
-  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return 0;
-  return std::isfinite(extents.x_advance) ? extents.x_advance : 0;
-}
-
-std::optional<std::string> check_font() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  set_font(cr);
-  std::string family;
-  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  if (cairo_scaled_font_get_type(font) == CAIRO_FONT_TYPE_FT) {
-    if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
-      if (face->family_name != nullptr) family = face->family_name;
-      cairo_ft_scaled_font_unlock_face(font);
-    }
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  if (family == kFontFamily) return std::nullopt;
-  return "the figure font " + std::string(kFontFamily) +
-         " is not installed (fontconfig gives " +
-         (family.empty() ? std::string("no font") : family) +
-         "); install fonts-dejavu-core";
-}
-
 std::optional<std::string> draw(cairo_t* cr, const Figure& figure) {
   if (auto error = status_text(cairo_status(cr))) return error;
   if (auto error = check_figure(figure)) return error;
+  Painter painter(cr, figure);
+  if (painter.font().error()) return painter.font().error();
   cairo_save(cr);
-  set_font(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  {
-    Painter painter(cr, figure);
-    painter.figure(lay_out(figure, painter.measure()));
-  }
+  painter.figure(lay_out(figure, painter.font()));
   cairo_restore(cr);
   return status_text(cairo_status(cr));
 }
 
 Output render(const Figure& figure, Format format) {
   if (auto error = check_figure(figure)) return {"", error};
-  if (auto error = check_font()) return {"", error};
   switch (format) {
     case Format::kSvg:
       return render_svg(figure);
@@ -735,7 +678,6 @@ Output render_pdf(std::span<const Figure> pages) {
   for (const Figure& page : pages) {
     if (auto error = check_figure(page)) return {"", error};
   }
-  if (auto error = check_font()) return {"", error};
   std::string bytes;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
       append, &bytes, pages[0].width, pages[0].height);

@@ -1,7 +1,8 @@
 // Drawing a figure with cairo: one drawing routine, and SVG, PNG and PDF
 // from it. Every function is safe to call from many threads at once (no
-// state outside its arguments), never exits or aborts on a cairo failure,
-// and gives the same bytes for the same figure whatever was drawn before.
+// state outside its arguments; text is drawn as outlines, see font.h),
+// never exits or aborts on a cairo failure, and gives the same bytes for the
+// same figure whatever was drawn before.
 #ifndef KOLA_PLOT_RENDER_H_
 #define KOLA_PLOT_RENDER_H_
 
@@ -13,7 +14,7 @@
 #include <string_view>
 
 #include "plot/figure.h"
-#include "plot/text.h"
+#include "plot/font.h"
 
 namespace plot {
 
@@ -25,32 +26,10 @@ std::string_view extension(Format format);
 // The resolution of PNG figures: 160 x 110 mm gives 1890 x 1299 pixels.
 inline constexpr double kPngDpi = 300.0;
 
-// The face of every text.
-inline constexpr const char* kFontFamily = "DejaVu Sans";
-
 struct Output {
   std::string bytes;                 // the whole file; empty on failure
   std::optional<std::string> error;  // what failed, e.g. "cairo: out of memory"
 };
-
-// Text widths measured with the figure face, as the renderer draws them
-// (metrics unhinted, so the same on every surface).
-class CairoMeasure final : public TextMeasure {
- public:
-  CairoMeasure();
-  ~CairoMeasure() override;
-  CairoMeasure(const CairoMeasure&) = delete;
-  CairoMeasure& operator=(const CairoMeasure&) = delete;
-  double width(std::string_view text, double size) const override;
-
- private:
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
-
-// nullopt when fontconfig finds the figure face; otherwise a message that
-// names the face found instead and the package that brings the right one.
-std::optional<std::string> check_font();
 
 // Draws `figure` on `cr`, whose user space is the figure's points from its
 // top left (scale first for a pixel surface). Leaves the context's state as

@@ -104,7 +104,8 @@ TEST(Render, SvgHasNoGroupsMasksOrImagesAndIdsFromOne) {
   EXPECT_THAT(svg.bytes, HasSubstr("width=\"453.543307pt\""));
   EXPECT_THAT(svg.bytes, HasSubstr("id=\"surface1\""));
   EXPECT_THAT(svg.bytes, HasSubstr("id=\"clip1\""));
-  EXPECT_THAT(svg.bytes, HasSubstr("id=\"glyph1\""));
+  // Text is drawn as outlines, not as glyph symbols.
+  EXPECT_THAT(svg.bytes, Not(HasSubstr("<use")));
   for (const char* absent : {"<image", "<mask", "<filter", "<pattern"}) {
     EXPECT_THAT(svg.bytes, Not(HasSubstr(absent)));
   }
@@ -121,6 +122,20 @@ TEST(Render, PdfHasNoDateAndOnePagePerFigure) {
       count(pdf.bytes, "/Type /Page\n") + count(pdf.bytes, "/Type /Page "), 3u);
   EXPECT_THAT(pdf.bytes, Not(HasSubstr("Date")));
   EXPECT_THAT(pdf.bytes, Not(HasSubstr("/ID")));
+}
+
+// cairo 1.16 aborted (an assertion on a scaled font's cache) when SVG and
+// PDF figures drew text on many threads at once; text as outlines leaves
+// cairo no font to share.
+TEST(Render, VectorFilesCarryNoFontForCairoToShare) {
+  const Figure figure = testing::demo_retention();
+  const Output pdf = render(figure, Format::kPdf);
+  ASSERT_EQ(pdf.error, std::nullopt);
+  EXPECT_THAT(pdf.bytes, Not(HasSubstr("/Font")));
+  const Output svg = render(figure, Format::kSvg);
+  ASSERT_EQ(svg.error, std::nullopt);
+  EXPECT_THAT(svg.bytes, Not(HasSubstr("<symbol")));
+  EXPECT_THAT(svg.bytes, Not(HasSubstr("<text")));
 }
 
 // The same figure, drawn before and after another one, gives the same bytes:
