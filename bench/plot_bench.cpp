@@ -27,6 +27,26 @@ BENCHMARK(BM_RenderRetention)
     ->Arg(static_cast<int>(plot::Format::kPdf))
     ->Unit(benchmark::kMillisecond);
 
+// The PNG and the SVG of one figure, on 1, 4 and 15 threads at once:
+// items_per_second is figures (pairs) a second over all threads.
+void BM_RenderPngAndSvg(benchmark::State& state) {
+  const plot::Figure figure = plot::testing::demo_retention();
+  for (auto _ : state) {
+    const plot::Output png = plot::render(figure, plot::Format::kPng);
+    const plot::Output svg = plot::render(figure, plot::Format::kSvg);
+    if (png.error || svg.error) state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(png.bytes.data());
+    benchmark::DoNotOptimize(svg.bytes.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderPngAndSvg)
+    ->Threads(1)
+    ->Threads(4)
+    ->Threads(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // One overview page of 20 small panels, as PDF.
 void BM_RenderSheetPage(benchmark::State& state) {
   const std::vector<plot::Figure> pages =
