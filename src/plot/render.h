@@ -34,16 +34,17 @@ struct Output {
 // Draws `figure` on `cr`, whose user space is the figure's points from its
 // top left (scale first for a pixel surface). Leaves the context's state as
 // it found it. Returns cairo's status text when the context is, or ends up,
-// in an error, and a message without drawing anything for a figure whose
-// size, panel boxes or style numbers are not finite, positive (boxes may be
-// empty) and within 200 inches.
+// in an error, and a message without drawing anything when the figure font
+// cannot be loaded (see FigureFont) or the figure's size, panel boxes or
+// style numbers are not finite, positive (boxes may be empty) and within
+// 200 inches.
 std::optional<std::string> draw(cairo_t* cr, const Figure& figure);
 
 // The figure as a file of the format: SVG 1.1 in points with ids numbered
 // from 1 in each file, PNG at kPngDpi (opaque, white ground, the resolution
-// recorded in the file), PDF without a time stamp. Fails (error set, bytes
-// empty) for a figure draw() refuses, when the face is missing, or when
-// cairo reports an error.
+// recorded in the file), PDF without a time stamp; text in all three is
+// glyph outlines, so no file needs a font. Fails (error set, bytes empty)
+// where draw() fails, or when cairo or libpng reports an error.
 Output render(const Figure& figure, Format format);
 
 // One PDF, a page per figure, each its figure's size. No figures: an error.
