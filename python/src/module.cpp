@@ -420,6 +420,11 @@ PYBIND11_MODULE(_kola, m) {
         for (int k = 1; k <= 7; ++k) v[size_t(k - 1)] = r.a.initial.value(k);
         return values_of(v);
       })
+      .def_property_readonly("initial_free", [](const Run& r) {
+        py::tuple t(7);
+        for (int k = 1; k <= 7; ++k) t[size_t(k - 1)] = r.a.initial.flag(k) != 0;
+        return t;
+      })
       .def_property_readonly("estimates", [](const Run& r) {
         py::list out;
         for (const analysis::Estimate& e : r.a.estimates) {
