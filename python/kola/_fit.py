@@ -374,7 +374,7 @@ class Fit:
             elif key == "m" and m_follows_from_n(MODELS[self.model]):
                 note = "(from n)"
             else:
-                note = "(fixed)"
+                note = "(held)"
             rows.append((key, f"{value:.6g}", note))
         return rows
 

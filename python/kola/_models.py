@@ -58,9 +58,9 @@ def coefficient_values(params, model, needs_kd, what):
         if model is not None and model != params.model:
             raise ValueError(f"model is {model!r} but the fit is of {params.model!r}")
         model = params.model
+        if params.params["n"] is None:
+            raise ValueError(f"the analysis has no coefficients: {params.outcome}")
         params = params.params
-        if params is None:
-            raise ValueError("the fit has no coefficients (its outcome is not a fit)")
     if model is None:
         model = "vg-mualem"
     MTYPE = mtype_of(model)
