@@ -11,7 +11,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // K or D at 0 < Se < 1 as the property table forms them; h is the pressure
 // head of the table form (MTYPE 3, 4).
-double kd_inside(const models::Model& md, double Se, double h, bool diffusivity) {
+double kd_inside(const models::Model& md, double Se, double h,
+                 bool diffusivity) {
   const double LSE = std::log10(Se);
   const models::LogKD v = models::conductivity_kernel(
       md, Se, LSE, models::PoreForm::kTable, h, diffusivity);
@@ -95,7 +96,8 @@ void evaluate(Quantity quantity, int MTYPE, const models::Coefficients& c,
   switch (quantity) {
     case Quantity::kTheta:
       for (size_t i = 0; i < n; ++i) {
-        out[i] = models::water_content(c, models::effective_saturation(md, x[i]));
+        out[i] =
+            models::water_content(c, models::effective_saturation(md, x[i]));
       }
       break;
     case Quantity::kKOfH:

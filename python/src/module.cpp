@@ -154,7 +154,12 @@ std::shared_ptr<Run> analyse(const Array& h, const Array& theta,
                           " observations");
   }
   const std::array<std::pair<std::span<const double>, const char*>, 6> arrays{
-      {{H, "h"}, {T, "theta"}, {WT, "w_theta"}, {X, "kd_x"}, {Y, "kd_y"}, {WK, "w_kd"}}};
+      {{H, "h"},
+       {T, "theta"},
+       {WT, "w_theta"},
+       {X, "kd_x"},
+       {Y, "kd_y"},
+       {WK, "w_kd"}}};
   for (const auto& [v, name] : arrays) require_finite(v, name);
   require_finite(values, "values");
   require_finite(std::span<const double>(&W1, 1), "W1");
@@ -167,7 +172,8 @@ std::shared_ptr<Run> analyse(const Array& h, const Array& theta,
 
   analysis::Problem p;
   p.retention.reserve(H.size());
-  for (size_t i = 0; i < H.size(); ++i) p.retention.push_back({H[i], T[i], WT[i]});
+  for (size_t i = 0; i < H.size(); ++i)
+    p.retention.push_back({H[i], T[i], WT[i]});
   p.kd.reserve(X.size());
   for (size_t i = 0; i < X.size(); ++i) p.kd.push_back({X[i], Y[i], WK[i]});
   p.MTYPE = MTYPE;
@@ -215,7 +221,8 @@ std::string report_of(const Run& run, const std::string& title, int POBS) {
   }
   for (const char c : title) {
     if (c < ' ' || c > '~') {
-      throw py::value_error("title holds a character other than printable ASCII");
+      throw py::value_error(
+          "title holds a character other than printable ASCII");
     }
   }
   require_range(POBS, 0, 1, "POBS");
@@ -293,10 +300,12 @@ py::dict property_table(int MTYPE, int METHOD, const Values& values, int NPTS) {
   }
   std::array<std::vector<double>, 7> columns;
   for (const models::PropertyTable::Row& r : table.rows) {
-    const std::array<double, 7> row{r.WC, r.P, r.LOGP, r.COND, r.LOGK, r.DIF, r.LOGD};
+    const std::array<double, 7> row{r.WC,   r.P,   r.LOGP, r.COND,
+                                    r.LOGK, r.DIF, r.LOGD};
     for (size_t j = 0; j < row.size(); ++j) columns[j].push_back(row[j]);
   }
-  const std::array<const char*, 7> keys{"theta", "h", "log_h", "K", "log_K", "D", "log_D"};
+  const std::array<const char*, 7> keys{"theta", "h", "log_h", "K",
+                                        "log_K", "D", "log_D"};
   py::dict d;
   for (size_t j = 0; j < keys.size(); ++j) d[keys[j]] = array_of(columns[j]);
   const models::PropertyTable::Row& e = table.end;
@@ -325,7 +334,8 @@ py::array_t<double> hydraulic(int quantity, const Array& x, int MTYPE,
   const Quantity q = static_cast<Quantity>(quantity);
   const models::Coefficients c = coefficients_for(MTYPE, values);
   for (const double v : {c.wcr, c.wcs, c.alpha, c.n, c.m, c.l, c.ks}) {
-    if (!std::isfinite(v)) throw py::value_error("a coefficient is not a finite number");
+    if (!std::isfinite(v))
+      throw py::value_error("a coefficient is not a finite number");
   }
   if (std::optional<std::string> why = refusal(q, MTYPE, c)) {
     throw py::value_error(*why);
@@ -401,59 +411,88 @@ PYBIND11_MODULE(_kola, m) {
       analysis::kCoefficientKeys[6]);
 
   py::class_<Rendezvous>(m, "Rendezvous")
-      .def(py::init<int, double>(), py::arg("parties"), py::arg("timeout_seconds"))
+      .def(py::init<int, double>(), py::arg("parties"),
+           py::arg("timeout_seconds"))
       .def_property_readonly("max_inside", &Rendezvous::max_inside)
       .def_property_readonly("timed_out", &Rendezvous::timed_out);
 
   py::class_<Run, std::shared_ptr<Run>>(m, "Run")
-      .def_property_readonly("kind", [](const Run& r) { return std::string(kind_of(r.a.outcome)); })
-      .def_property_readonly("outcome", [](const Run& r) { return std::string(analysis::outcome_name(r.a)); })
-      .def_property_readonly("converged", [](const Run& r) { return r.a.converged; })
+      .def_property_readonly(
+          "kind",
+          [](const Run& r) { return std::string(kind_of(r.a.outcome)); })
+      .def_property_readonly(
+          "outcome",
+          [](const Run& r) { return std::string(analysis::outcome_name(r.a)); })
+      .def_property_readonly("converged",
+                             [](const Run& r) { return r.a.converged; })
       .def_property_readonly("nit", [](const Run& r) { return r.a.NIT; })
-      .def_property_readonly("evaluations", [](const Run& r) { return r.a.evaluations; })
+      .def_property_readonly("evaluations",
+                             [](const Run& r) { return r.a.evaluations; })
       .def_property_readonly("MTYPE", [](const Run& r) { return r.a.MTYPE; })
       .def_property_readonly("METHOD", [](const Run& r) { return r.a.METHOD; })
       .def_property_readonly("MFIT", [](const Run& r) { return r.a.MFIT; })
-      .def_property_readonly("values", [](const Run& r) { return values_of(r.a.values); })
-      .def_property_readonly("initial", [](const Run& r) {
-        std::array<double, 7> v{};
-        for (int k = 1; k <= 7; ++k) v[size_t(k - 1)] = r.a.initial.value(k);
-        return values_of(v);
-      })
-      .def_property_readonly("initial_free", [](const Run& r) {
-        py::tuple t(7);
-        for (int k = 1; k <= 7; ++k) t[size_t(k - 1)] = r.a.initial.flag(k) != 0;
-        return t;
-      })
-      .def_property_readonly("estimates", [](const Run& r) {
-        py::list out;
-        for (const analysis::Estimate& e : r.a.estimates) {
-          out.append(py::make_tuple(e.coefficient, e.value, e.defined, e.se, e.t,
-                                    e.lower, e.upper));
-        }
-        return out;
-      })
-      .def_property_readonly("correlation", [](const Run& r) { return correlation_of(r.a); })
+      .def_property_readonly("values",
+                             [](const Run& r) { return values_of(r.a.values); })
+      .def_property_readonly("initial",
+                             [](const Run& r) {
+                               std::array<double, 7> v{};
+                               for (int k = 1; k <= 7; ++k)
+                                 v[size_t(k - 1)] = r.a.initial.value(k);
+                               return values_of(v);
+                             })
+      .def_property_readonly("initial_free",
+                             [](const Run& r) {
+                               py::tuple t(7);
+                               for (int k = 1; k <= 7; ++k)
+                                 t[size_t(k - 1)] = r.a.initial.flag(k) != 0;
+                               return t;
+                             })
+      .def_property_readonly(
+          "estimates",
+          [](const Run& r) {
+            py::list out;
+            for (const analysis::Estimate& e : r.a.estimates) {
+              out.append(py::make_tuple(e.coefficient, e.value, e.defined, e.se,
+                                        e.t, e.lower, e.upper));
+            }
+            return out;
+          })
+      .def_property_readonly("correlation",
+                             [](const Run& r) { return correlation_of(r.a); })
       .def_property_readonly("r2", [](const Run& r) { return r.a.RSQUARED; })
-      .def_property_readonly("has_fitted", [](const Run& r) { return r.a.has_fitted; })
-      .def_property_readonly("sums", [](const Run& r) {
-        const analysis::SumsOfSquares& s = r.a.sums;
-        return py::make_tuple(s.retention, s.retention_weighted, s.kd, s.kd_weighted);
-      })
-      .def_property_readonly("changes", [](const Run& r) {
-        py::list out;
-        for (const analysis::SettingChange& c : r.a.changes) {
-          out.append(py::make_tuple(c.item, c.coefficient, c.before, c.after, c.why));
-        }
-        return out;
-      })
-      .def_property_readonly("abandon_line", [](const Run& r) { return r.a.abandon_line; })
-      .def_property_readonly("weights", [](const Run& r) {
-        return r.a.weights_computed ? py::object(py::make_tuple(r.a.W1, r.a.W2, r.a.W12))
-                                    : py::object(py::none());
-      })
-      .def_property_readonly("fitted_retention", [](const Run& r) { return rows_of(r.a.fitted_retention); })
-      .def_property_readonly("fitted_kd", [](const Run& r) { return rows_of(r.a.fitted_kd); })
+      .def_property_readonly("has_fitted",
+                             [](const Run& r) { return r.a.has_fitted; })
+      .def_property_readonly("sums",
+                             [](const Run& r) {
+                               const analysis::SumsOfSquares& s = r.a.sums;
+                               return py::make_tuple(s.retention,
+                                                     s.retention_weighted, s.kd,
+                                                     s.kd_weighted);
+                             })
+      .def_property_readonly(
+          "changes",
+          [](const Run& r) {
+            py::list out;
+            for (const analysis::SettingChange& c : r.a.changes) {
+              out.append(py::make_tuple(c.item, c.coefficient, c.before,
+                                        c.after, c.why));
+            }
+            return out;
+          })
+      .def_property_readonly("abandon_line",
+                             [](const Run& r) { return r.a.abandon_line; })
+      .def_property_readonly(
+          "weights",
+          [](const Run& r) {
+            return r.a.weights_computed
+                       ? py::object(py::make_tuple(r.a.W1, r.a.W2, r.a.W12))
+                       : py::object(py::none());
+          })
+      .def_property_readonly(
+          "fitted_retention",
+          [](const Run& r) { return rows_of(r.a.fitted_retention); })
+      .def_property_readonly(
+          "fitted_kd", [](const Run& r) { return rows_of(r.a.fitted_kd); })
       .def("report", &report_of, py::arg("title"), py::arg("POBS"));
 
   m.def("analyse", &analyse, py::arg("h"), py::arg("theta"), py::arg("w_theta"),
