@@ -16,7 +16,8 @@ def read_datafile(path):
 
     Returns a dict of numpy arrays h, theta, w_theta (retention) and kd_x,
     kd_y, w_kd (K/D; empty when the file has none), which kola.fit takes as
-    they are (weights below 0.001 mean "not given": give None then). A file
+    they are. A weight below 0.001 means "not given" in the file and comes
+    back as 1, as the console run takes it. A file
     that cannot be read raises OSError; a record that is not numbers
     ValueError naming the line. More than 10 000 records: a warning, and
     the first 10 000 are read.
@@ -41,4 +42,6 @@ def read_datafile(path):
     if d.pop("records_beyond"):
         warnings.warn(f"{name}: only the first 10000 records of the data file are used",
                       stacklevel=2)
+    for key in ("w_theta", "w_kd"):
+        d[key][d[key] < 0.001] = 1.0
     return d

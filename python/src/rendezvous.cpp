@@ -6,7 +6,9 @@ namespace kola_python {
 
 Rendezvous::Rendezvous(int parties, double timeout_seconds)
     : parties_(std::max(1, parties)),
-      timeout_(std::max(0.0, timeout_seconds)) {}
+      // At most an hour: a wait that never ends would hang the test run.
+      timeout_(timeout_seconds > 0.0 ? std::min(timeout_seconds, 3600.0)
+                                     : 0.0) {}
 
 void Rendezvous::arrive() {
   std::unique_lock<std::mutex> lock(mu_);

@@ -230,9 +230,10 @@ def test_read_datafile(tmp_path, hollern):
     assert hollern["h"].size == hollern["kd_x"].size == 25
     assert hollern["h"][0] == 0.0 and hollern["kd_y"][0] == 3845.0
     retention_only = tmp_path / "RET.DAT"
-    retention_only.write_text("title\n1 0.3 1\n10 0.25 1\n")
+    retention_only.write_text("title\n1 0.3 0\n10 0.25 2\n")
     d = kola.read_datafile(str(retention_only))
     assert d["theta"].tolist() == [0.3, 0.25] and d["kd_x"].size == 0
+    assert d["w_theta"].tolist() == [1.0, 2.0]  # 0: not given
     bad = tmp_path / "BAD.DAT"
     bad.write_bytes(b"title\r\n1 0.3 1\r\n10 x\xff 1\r\n")
     with pytest.raises(ValueError, match=r"BAD.DAT, line 3: not a record of numbers: '10 x\xff 1'"):
