@@ -11,15 +11,19 @@
 #include "frontend/dos_screen.h"
 #include "frontend/frontend.h"
 #include "textio/channels.h"
+#include "textio/console_text.h"
 #include "textio/errors.h"
+#include "textio/file_identity.h"
 #include "textio/printer.h"
+#include "textio/temporary_files.h"
 #include "textio/terminal.h"
 #include "textio/units.h"
 
 namespace {
 
+// The message may quote KOLA.CTL; standard error is the terminal too.
 void say_on_standard_error(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
+  std::fputs(textio::shown_on_console(message).c_str(), stderr);
   std::fputs("\n", stderr);
   std::fflush(stderr);
 }
@@ -37,9 +41,20 @@ constexpr const char* kUsage =
     "\n"
     "For scripts and many samples, see kolafit --help.\n";
 
+// A temporary file that a save killed half-way left beside KOLA.CTL (beside
+// the file it leads to, when it is a link).
+void remove_stale_control_file_temporaries() {
+  const std::string control(textio::kControlFileName);
+  std::string file;
+  if (textio::file_behind_link(control, file) != 0) file = control;
+  textio::remove_stale_temporaries(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a report file must never become the screen.
+  textio::open_closed_standard_streams();
   // Alone on the command line, --help and --version answer and end; any
   // other argument is a file name, as it always was.
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
@@ -50,6 +65,7 @@ int main(int argc, char** argv) {
     std::fputs(("kola " + std::string(batch::kVersion) + "\n").c_str(), stdout);
     return 0;
   }
+  remove_stale_control_file_temporaries();
   // A file that outgrows the size limit is a write error the run reports,
   // not a signal that ends the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "allocations.h"
 #include "benchmark/benchmark.h"
 #include "estimation/estimate.h"
 #include "models/observations.h"
@@ -22,6 +23,10 @@ namespace {
 std::atomic<long> g_allocations{0};
 
 }  // namespace
+
+long allocations_so_far() {
+  return g_allocations.load(std::memory_order_relaxed);
+}
 
 // Counts every allocation of the process, to show what a fit allocates.
 // Kept out of line: inlined into a delete expression, GCC takes the free

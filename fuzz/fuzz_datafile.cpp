@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  frontend::RunSettings settings;
+  classic::RunSettings settings;
   settings.METHOD = 1 + in.pick(6);
   settings.MFIT = in.pick(3);
   settings.POBS = in.pick(3);

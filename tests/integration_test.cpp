@@ -615,6 +615,9 @@ TEST(Integration, UnreadableControlFileEndsWithAnErrorReportAndCodeTwo) {
        {"KOLA.CTL", "line 9", "field 7", "'*'"}},
       {__LINE__, 10, "   1.00000   4x", {"KOLA.CTL", "line 10", "field 2"}},
       {__LINE__, 0, "", {"KOLA.CTL", "line 9"}},
+      // MAXIT beyond what the file stores: a fit of days, never started.
+      {__LINE__, 6, "    3    1    1    0    0    5 2000000000",
+       {"KOLA.CTL", "line 6", "field 7", "'2000000000'", "MAXIT"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

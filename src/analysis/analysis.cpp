@@ -325,7 +325,8 @@ Analysis analyse(const Problem& problem, const Options& options) {
                                  ws.F,     ws.R};
   const estimation::FitOptions fit_options{.executor = options.executor,
                                            .cancel = options.cancel,
-                                           .deadline = options.deadline};
+                                           .deadline = options.deadline,
+                                           .min_part = options.min_part};
   const models::ParameterSet before_fit = s.params;
   estimation::FitResult fit =
       estimation::fit(s.params, data, controls, ws.fit, fit_options);

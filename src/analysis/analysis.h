@@ -76,6 +76,8 @@ struct Options {
   const std::atomic<bool>* cancel = nullptr;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   Workspace* workspace = nullptr;
+  // Fewer observations than this are evaluated in one part.
+  int min_part = 256;
 };
 
 enum class Outcome {

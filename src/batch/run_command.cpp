@@ -101,7 +101,7 @@ FolderRun run_folder(const std::string& folder) {
   if (reads_data && classic::run_file_name(s.INFILE) == classic::kMissingMarker) {
     return failed(std::move(run), missing);
   }
-  if (std::optional<std::string> name = classic::colliding_name(s)) {
+  if (std::optional<std::string> name = classic::colliding_name(folder, s)) {
     return failed(std::move(run), "FILE NAME " + *name +
                                       " IS GIVEN TO TWO FILES.  CHANGE ONE OF THEM");
   }

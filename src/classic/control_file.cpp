@@ -1,8 +1,6 @@
 #include "classic/control_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +14,12 @@
 #include <vector>
 
 #include "textio/errors.h"
+#include "textio/file_identity.h"
+#include "textio/files.h"
 #include "textio/layout.h"
 #include "textio/reading.h"
 #include "textio/strict_read.h"
+#include "textio/temporary_files.h"
 
 namespace classic {
 namespace {
@@ -160,32 +161,6 @@ void read_step(const ReadStep& step, textio::LineSource& source,
   throw textio::FatalInput(message, textio::FatalInput::kBadInput);
 }
 
-std::string read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw textio::FatalInput(
-        "kola: cannot read " + path + ": " + std::strerror(errno),
-        textio::FatalInput::kBadInput);
-  }
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw textio::FatalInput(
-          "kola: cannot read " + path + ": " + std::strerror(error),
-          textio::FatalInput::kBadInput);
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
-
 // ---------------------------------------------------------------- writing
 
 std::string render_lines(const textio::Layout& layout,
@@ -288,34 +263,6 @@ int place_as_new(const std::string& temporary, const std::string& path) {
   return error;
 }
 
-// Removes the temporaries that a write killed half-way left beside `path`:
-// "<name>.tmp<pid>_<n>" of a process that no longer runs.
-void remove_stale_temporaries(const std::string& path) {
-  const std::string folder = folder_of(path);
-  const std::size_t slash = path.rfind('/');
-  const std::string prefix =
-      (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view rest = name.substr(prefix.size());
-    long pid = 0;
-    const auto [end, error] =
-        std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (error != std::errc() || end == rest.data() || *end != '_' ||
-        pid <= 0 || pid == ::getpid())
-      continue;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      stale.emplace_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : stale)
-    ::unlink((folder + "/" + name).c_str());
-}
-
 // Writes `bytes` to a temporary file in the folder of `path`, flushes it to
 // the disk, and only then puts it in the place of `path`: a failure or a
 // kill half-way leaves the old file (or no file) as it was.
@@ -331,13 +278,16 @@ std::optional<std::string> write_safely(const std::string& path,
   if (had_old && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
     return write_failure(path, errno);
   }
-  remove_stale_temporaries(path);
+  textio::remove_stale_temporaries(path);
 
-  // A name of our own beside the file; O_EXCL so nothing else is reused.
+  // A name of our own beside the file; O_EXCL so nothing else is reused. A
+  // signal that ends the program from here on takes the temporary with it.
+  textio::TemporaryFileGuard guard;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + int_text(::getpid()) + "_" + int_text(attempt);
+    temporary = textio::temporary_name(path, attempt);
+    guard.arm(temporary);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 0666);
     if (fd < 0 && errno != EEXIST) break;
@@ -371,6 +321,7 @@ std::optional<std::string> write_safely(const std::string& path,
     ::unlink(temporary.c_str());
     return write_failure(path, error);
   }
+  guard.disarm();
 
   // Make the new name itself lasting; the file is in place already.
   const std::string folder = folder_of(path);
@@ -392,7 +343,14 @@ std::optional<std::string> write_control_file(RunSettings& settings,
     settings.params.INDEX.fill(0);
   }
   if (auto refusal = control_file_refusal(settings)) return refusal;
-  return write_safely(std::string(path), control_file_text(settings), replace);
+  // A control file that is a link is replaced where the link leads; the
+  // link stays.
+  std::string file(path);
+  if (replace == Replace::kOldFile) {
+    if (const int error = textio::file_behind_link(std::string(path), file))
+      return write_failure(std::string(path), error);
+  }
+  return write_safely(file, control_file_text(settings), replace);
 }
 
 std::string does_not_fit(std::string_view label, std::string_view value,
@@ -502,7 +460,16 @@ std::optional<std::string> control_file_refusal(const RunSettings& s) {
 
 RunSettings READCTL(std::string_view path) {
   const std::string file(path);
-  textio::MemoryLines source(read_whole_file(file), file);
+  // Only the lines the items need are read, each kept to a bounded length.
+  textio::OpenFailure failure;
+  std::optional<textio::FileLines> lines =
+      textio::FileLines::open(file, failure);
+  if (!lines) {
+    throw textio::FatalInput(
+        "kola: cannot read " + file + ": " + failure.reason,
+        textio::FatalInput::kBadInput);
+  }
+  textio::FileLines& source = *lines;
   RunSettings s;
 
   {
@@ -555,6 +522,13 @@ RunSettings READCTL(std::string_view path) {
   }
   if (s.MFIT < 0 || s.MFIT > 3) {
     stop_on_item(file, line6_lines, 3, s.MFIT, "MFIT", "0 to 3");
+  }
+  // The range the file stores: a larger MAXIT would run a fit for days.
+  if (!integer_fits_line6(s.KITER)) {
+    stop_on_item(file, line6_lines, 6, s.KITER, "KITER", "-999 to 9999");
+  }
+  if (!integer_fits_line6(s.MAXIT)) {
+    stop_on_item(file, line6_lines, 7, s.MAXIT, "MAXIT", "-999 to 9999");
   }
   for (int k = 1; k <= 7; ++k) {
     const int flag = s.params.flag(k);

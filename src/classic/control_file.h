@@ -25,7 +25,9 @@ inline constexpr std::string_view kControlFileName = "KOLA.CTL";
 // field and what was found, when the file cannot be opened, a line is
 // missing, a field does not read, or an item would make a run reach outside
 // its storage: a fit flag other than 0 or 1, METHOD outside 1-6, MFIT
-// outside 0-3, NPTS below 3. MTYPE, POBS and PALL are taken as they are.
+// outside 0-3, NPTS below 3; or KITER or MAXIT outside -999..9999, the range
+// line 6 stores (a larger MAXIT would run a fit for days). MTYPE, POBS and
+// PALL are taken as they are.
 RunSettings READCTL(std::string_view path = kControlFileName);
 
 // Writes the ten lines of the control file from the settings, replacing the

@@ -476,6 +476,16 @@ TEST_F(ControlFileTest, ReadsHandMadeFiles) {
          s.KITER = 5;
          s.MAXIT = 100;
        }},
+      // KITER and MAXIT at the ends of the range line 6 stores.
+      {__LINE__, with_line(5, "1 1 0 1 1 -999 9999"),
+       [](RunSettings& s) {
+         s.MTYPE = 1;
+         s.METHOD = 1;
+         s.KITER = -999;
+         s.MAXIT = 9999;
+       }},
+      // A DOS end-of-file mark after the tenth line is never read.
+      {__LINE__, crlf(e) + "\x1a", nullptr},
       // Items a run handles itself are taken as they are.
       {__LINE__, with_line(5, "9 2 0 7 -3 5 50"),
        [](RunSettings& s) {
@@ -576,6 +586,21 @@ TEST_F(ControlFileTest, UnreadableFilesStopWithWhereAndWhat) {
       {__LINE__,
        with_line(9, "   1.00000    2"),
        {"line 10", "field 2", "NPTS", "found '2'"}},
+      // Beyond the range line 6 stores: a fit of days, a counter that
+      // overflows.
+      {__LINE__,
+       with_line(5, "    3    2    0    1    1    5 2000000000"),
+       {"line 6", "field 7", "found '2000000000' where -999 to 9999 belongs",
+        "MAXIT"}},
+      {__LINE__,
+       with_line(5, "3 2 0 1 1 5 2147483647"),
+       {"line 6", "field 7", "'2147483647'", "MAXIT"}},
+      {__LINE__,
+       with_line(5, "3 2 0 1 1 10000 50"),
+       {"line 6", "field 6", "found '10000'", "KITER"}},
+      {__LINE__,
+       with_line(5, "3 2 0 1 1\r\n-1000 50"),
+       {"lines 6-7", "field 6", "found '-1000'", "KITER"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

@@ -71,7 +71,9 @@ DataFileRead read_observations(textio::LineSource& source,
     if (reads == kMaxDataRecords) {
       double sx = x, sy = y, sw = w;
       const std::array<textio::ReadTarget, 3> scratch{&sx, &sy, &sw};
-      result.records_beyond = textio::read_free(lines, scratch) >= 0;
+      // Only a record that would have been read: not an unreadable line.
+      result.records_beyond =
+          textio::read_free(lines, scratch) == textio::kStatusOk;
     }
   }
   if (obs.NRET == 0) obs.NRET = obs.NOBS;

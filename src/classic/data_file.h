@@ -17,9 +17,10 @@ inline constexpr int kMaxDataRecords = 10000;
 struct DataFileRead {
   enum class Status { kRead, kMalformed };
   Status status = Status::kRead;
-  bool records_beyond = false;  // the file holds more than kMaxDataRecords
-  long line = 0;                // kMalformed: number of the offending line
-  std::string text;             // kMalformed: that line as found
+  // A further readable record was left unread after kMaxDataRecords.
+  bool records_beyond = false;
+  long line = 0;     // kMalformed: number of the offending line
+  std::string text;  // kMalformed: that line as found
 };
 
 // Reads the title record and up to kMaxDataRecords records X, Y, W in free

@@ -172,6 +172,13 @@ TEST(ReadObservations, TakesTenThousandRecordsAndTellsOfMore) {
 
   obs = read_text(file(10000) + "\r\n\r\n", &r);  // blank lines are no records
   EXPECT_FALSE(r.records_beyond);
+  // Nor is a line that would not read, or a record cut short by the end.
+  for (const char* after : {"END OF DATA\r\n", "1 2 X\r\n", "1 2"}) {
+    SCOPED_TRACE(after);
+    obs = read_text(file(10000) + after, &r);
+    EXPECT_EQ(r.status, DataFileRead::Status::kRead);
+    EXPECT_FALSE(r.records_beyond);
+  }
 
   // The separator is one of the records read.
   std::string separated = file(5000) + "-1 0 0\r\n";

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "classic/control_file.h"
+#include "textio/file_identity.h"
+#include "textio/files.h"
 
 namespace classic {
 namespace {
@@ -29,25 +31,37 @@ bool is_device_name(std::string_view name) {
          u[3] >= '1' && u[3] <= '9';
 }
 
-}  // namespace
-
-std::string_view run_file_name(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
-
-std::string path_in(const std::string& folder, std::string_view name) {
-  return (std::filesystem::path(folder) / std::string(name)).string();
-}
-
-bool file_exists_in(const std::string& folder, std::string_view name) {
+// Whether the name is taken in `folder`; `link_itself`: a symbolic link
+// counts, wherever it leads.
+bool taken(const std::string& folder, std::string_view name, bool link_itself) {
   name = run_file_name(name);
   // The system sees a name only up to a NUL; a run opens that file.
   name = name.substr(0, name.find('\0'));
   if (name.empty()) return false;
   if (is_device_name(name)) return true;
+  const std::string path = path_in(folder, name);
   struct stat info {};
-  return ::stat(path_in(folder, name).c_str(), &info) == 0;
+  return (link_itself ? ::lstat(path.c_str(), &info)
+                      : ::stat(path.c_str(), &info)) == 0;
+}
+
+}  // namespace
+
+std::string_view run_file_name(std::string_view name) {
+  return textio::trim_file_name(name);
+}
+
+std::string path_in(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return (std::filesystem::path(folder) / std::string(name)).string();
+}
+
+bool file_exists_in(const std::string& folder, std::string_view name) {
+  return taken(folder, name, false);
+}
+
+bool output_name_taken_in(const std::string& folder, std::string_view name) {
+  return taken(folder, name, true);
 }
 
 void mark_missing_data_file(const std::string& folder, RunSettings& s) {
@@ -70,7 +84,7 @@ std::vector<FallbackName> apply_fallback_names(const std::string& folder,
   }};
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string& name = *files[i].first;
-    if (!file_exists_in(folder, name)) continue;
+    if (!output_name_taken_in(folder, name)) continue;
     changed.push_back({int(i) + 2, std::string(run_file_name(name)),
                        std::string(files[i].second)});
     name = padded12(files[i].second);
@@ -78,7 +92,8 @@ std::vector<FallbackName> apply_fallback_names(const std::string& folder,
   return changed;
 }
 
-std::optional<std::string> colliding_name(const RunSettings& s) {
+std::optional<std::string> colliding_name(const std::string& folder,
+                                          const RunSettings& s) {
   const std::array<std::string_view, 3> names{run_file_name(s.OUTFILE),
                                               run_file_name(s.RETFILE),
                                               run_file_name(s.CONFILE)};
@@ -86,10 +101,14 @@ std::optional<std::string> colliding_name(const RunSettings& s) {
   for (std::size_t a = 0; a < names.size(); ++a) {
     const std::string_view name = names[a];
     if (name.empty()) continue;
+    auto same = [&](std::string_view other) {
+      return !other.empty() &&
+             textio::same_file(path_in(folder, name), path_in(folder, other));
+    };
     for (std::size_t b = a + 1; b < names.size(); ++b) {
-      if (name == names[b]) return std::string(name);
+      if (same(names[b])) return std::string(name);
     }
-    if (name == data || name == kControlFileName) return std::string(name);
+    if (same(data) || same(kControlFileName)) return std::string(name);
   }
   return std::nullopt;
 }

@@ -83,6 +83,10 @@ TEST(CollidingName, FirstNameTwoFilesShare) {
       {__LINE__, "A.DAT", "A.OUT", "C.OUT", "C.OUT", 0, "C.OUT"},
       {__LINE__, "A.DAT", "KOLA.CTL", "", "", 0, "KOLA.CTL"},
       {__LINE__, "A.DAT", "", "", "", 0, ""},
+      // One file under names that look different.
+      {__LINE__, "A.DAT", "./A.DAT", "R.OUT", "C.OUT", 0, "./A.DAT"},
+      {__LINE__, "A.DAT", "\tR.OUT", " R.OUT", "C.OUT", 0, "R.OUT"},
+      {__LINE__, "A.DAT", "A.OUT", "R.OUT", "./KOLA.CTL", 0, "./KOLA.CTL"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -92,7 +96,7 @@ TEST(CollidingName, FirstNameTwoFilesShare) {
     s.RETFILE = padded(c.ret);
     s.CONFILE = padded(c.con);
     s.MFIT = c.MFIT;
-    EXPECT_EQ(colliding_name(s).value_or(""), c.want);
+    EXPECT_EQ(colliding_name("", s).value_or(""), c.want);
   }
 }
 

@@ -11,9 +11,13 @@
 #include "classic/data_file.h"
 #include "classic/problem.h"
 #include "classic/report.h"
+#include "classic/run_files.h"
+#include "estimation/parallel.h"
 #include "frontend/keyboard.h"
 #include "models/proptable.h"
 #include "textio/console_helpers.h"
+#include "textio/console_text.h"
+#include "textio/file_identity.h"
 #include "textio/files.h"
 #include "textio/layout.h"
 #include "textio/report.h"
@@ -46,50 +50,32 @@ constexpr int kConductivityPlotUnit = 6;
 constexpr int kReportUnit = 7;
 constexpr int kBothUnit = 8;
 
+// Observations from which a run evaluates its model on several threads.
+constexpr int kParallelFrom = 2000;
+
 std::string_view trimmed(const std::string& name) {
   return textio::trim_file_name(name);
 }
 
-// A data line as it may be shown on the console: a control character would
-// act on the terminal, so it shows as '?' (a tab as a blank).
+// The bad line from screen column 27 ("LINE" I7 ": " from column 14) to
+// column 80 at most.
+constexpr std::size_t kShownLineWidth = 54;
+
+// A data line as it may be shown on the console: control characters as '?'
+// (a tab as a blank), and cut to end by column 80.
 std::string shown_on_console(std::string_view line) {
-  std::string shown(line);
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      c = ' ';
-    } else if (code < 0x20 || code == 0x7f) {
-      c = '?';
-    }
-  }
-  return shown;
+  return textio::cut_to_width(textio::shown_on_console(line), kShownLineWidth);
 }
 
-void pause_with(textio::Console& console, const textio::Layout& layout) {
+// With the system's reason on the next line, when there is one to tell.
+void pause_with(textio::Console& console, const textio::Layout& layout,
+                const std::string& reason = "") {
   textio::CLEARSCREEN(console);
   console.write(layout);
+  if (!reason.empty()) console.write(kCannotWriteWhy, reason);
   textio::HITRETURN(console);
 }
 
-// The first name that two files would share, in the order OUTFILE, RETFILE,
-// CONFILE, each against the later ones, the data file and the control file.
-// A blank name names no file.
-std::optional<std::string> colliding_name(const frontend::RunSettings& s) {
-  const std::array<std::string_view, 3> names{
-      trimmed(s.OUTFILE), trimmed(s.RETFILE), trimmed(s.CONFILE)};
-  const std::string_view data = s.MFIT != 3 ? trimmed(s.INFILE) : "";
-  for (std::size_t a = 0; a < names.size(); ++a) {
-    const std::string_view name = names[a];
-    if (name.empty()) continue;
-    for (std::size_t b = a + 1; b < names.size(); ++b) {
-      if (name == names[b]) return std::string(name);
-    }
-    if (name == data || name == textio::kControlFileName) {
-      return std::string(name);
-    }
-  }
-  return std::nullopt;
-}
 
 // The two plot files of the property table, on units 5 and 6 in the order
 // they are opened. A blank name leaves its unit unconnected until written.
@@ -192,7 +178,7 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
     pause_with(console, kMissingData);
     return RunOutcome::kMissingData;
   }
-  if (std::optional<std::string> name = colliding_name(s)) {
+  if (std::optional<std::string> name = classic::colliding_name("", s)) {
     textio::CLEARSCREEN(console);
     console.write(kNameCollision, *name);
     textio::HITRETURN(console);
@@ -205,10 +191,12 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   obs.NRET = 0;
   classic::DataFileRead read;
   if (reads_data) {
+    textio::OpenFailure failure;
     std::optional<textio::FileLines> data =
-        textio::FileLines::open(trimmed(s.INFILE));
+        textio::FileLines::open(trimmed(s.INFILE), failure);
     if (!data) {
-      pause_with(console, kMissingData);
+      // A folder, a FIFO, a file that may not be read: say why.
+      pause_with(console, kMissingData, failure.missing ? "" : failure.message);
       return RunOutcome::kMissingData;
     }
     read = classic::read_observations(*data, obs);
@@ -222,7 +210,8 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
     }
   }
   // An unconnected unit may not take a file this run reads or writes.
-  std::vector<std::string> refused{std::string(trimmed(s.RETFILE)),
+  std::vector<std::string> refused{std::string(trimmed(s.OUTFILE)),
+                                   std::string(trimmed(s.RETFILE)),
                                    std::string(trimmed(s.CONFILE))};
   if (reads_data) refused.emplace_back(trimmed(s.INFILE));
   units.set_refused_names(std::move(refused));
@@ -237,8 +226,16 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
   textio::Report report(units.unit(IOUT),
                         IOUT == kBothUnit ? &units.unit(kReportUnit) : nullptr);
 
+  // A large sample is evaluated on every core; the figures are the same.
+  std::optional<estimation::ThreadPool> pool;
+  analysis::Options options;
+  if (obs.NOBS >= kParallelFrom && s.MAXIT != 0 && s.MFIT != 3 &&
+      estimation::available_cores() > 1) {
+    options.executor = &pool.emplace(estimation::available_cores());
+  }
   const analysis::Analysis a =
-      analysis::analyse(classic::problem_of(s, obs));
+      analysis::analyse(classic::problem_of(s, obs), options);
+  pool.reset();
   UnitPlotFiles plots(units);
   classic::write_report(report, s, a, {obs.NOBS, read.records_beyond}, plots);
   const bool abandoned = a.outcome == analysis::Outcome::kAbandoned;

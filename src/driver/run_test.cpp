@@ -178,6 +178,12 @@ TEST(Run, CollidingNames) {
       {__LINE__, "", "", "C.OUT", "TEST.DAT", 1, nullptr},  // blank: no file
       {__LINE__, "kola.ctl", "B.OUT", "C.OUT", "TEST.DAT", 1, nullptr},
       {__LINE__, "TEST.DAT", "B.OUT", "C.OUT", "TEST.DAT", 3, nullptr},
+      // Names of one file that look different; blanks and tabs around a
+      // name do not count.
+      {__LINE__, "A.OUT", "./A.OUT", "C.OUT", "TEST.DAT", 1, "A.OUT"},
+      {__LINE__, "A.OUT", "B.OUT", "C.OUT", "./A.OUT", 1, "A.OUT"},
+      {__LINE__, " \tKOLA.CTL", "B.OUT", "C.OUT", "TEST.DAT", 1, "KOLA.CTL"},
+      {__LINE__, "A.OUT", "B.OUT", "\tTEST.DAT", "TEST.DAT", 1, "TEST.DAT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

@@ -113,7 +113,7 @@ struct FitOptions {
   const std::atomic<bool>* cancel = nullptr;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   // Fewer observations than this are evaluated in one part.
-  int min_part = 1024;
+  int min_part = 256;
 };
 
 // Runs the estimation (start, iteration with the WCR and EXPO rules, fit

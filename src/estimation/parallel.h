@@ -12,6 +12,9 @@
 
 namespace estimation {
 
+// The cores this process may run on (its affinity mask), at least 1.
+[[nodiscard]] int available_cores();
+
 class Executor {
  public:
   virtual ~Executor() = default;
@@ -59,10 +62,14 @@ class ThreadPool final : public Executor {
   std::condition_variable done_;
   std::vector<std::thread> workers_;
   // Under mutex_: the run in progress (null between runs), and the workers
-  // inside it; the caller clears it only when none is.
+  // inside it; the caller clears it only when none is. A new run raises
+  // generation_, which idle workers watch for a moment before they sleep:
+  // a fit hands out work dozens of times, and a wake-up costs more than
+  // its parts.
   Run* current_ = nullptr;
-  long generation_ = 0;
+  std::atomic<long> generation_{0};
   int busy_ = 0;
+  int sleeping_ = 0;
   bool stopping_ = false;
 };
 

@@ -1,12 +1,10 @@
 #include "frontend/checkfile.h"
 
-#include <sys/stat.h>
-
-#include <array>
-#include <cctype>
 #include <string>
 
+#include "classic/run_files.h"
 #include "textio/console_helpers.h"
+#include "textio/files.h"
 #include "textio/layout.h"
 
 namespace frontend {
@@ -27,48 +25,23 @@ std::string padded12(std::string_view text) {
   return name;
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The printer, the console and their kin open as devices, never as files of
-// the working folder: a run must treat them as taken.
-bool is_device_name(std::string_view name) {
-  const std::string u = upper(name);
-  if (u == "PRN" || u == "CON" || u == "NUL" || u == "AUX") return true;
-  if (u.size() == 4 && (u.starts_with("COM") || u.starts_with("LPT")) &&
-      u[3] >= '1' && u[3] <= '9') {
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool file_exists(std::string_view name) {
-  const std::size_t end = name.find_last_not_of(' ');
-  if (end == std::string_view::npos) return false;
-  name = name.substr(0, end + 1);
-  // The system sees a name only up to a NUL; a run opens that file, so that
-  // is the file tested.
-  name = name.substr(0, name.find('\0'));
-  if (name.empty()) return false;
-  if (is_device_name(name)) return true;
-  const std::string path(name);
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  return classic::file_exists_in("", name);
+}
+
+bool output_name_taken(std::string_view name) {
+  return classic::output_name_taken_in("", name);
 }
 
 void CHECKFILE(textio::Console& console, std::string& name, int kind) {
-  const bool exists = file_exists(name);
   if (kind == 1) {
-    if (!exists) name = padded12("*MISSING*");
+    if (!file_exists(name)) name = padded12("*MISSING*");
     return;
   }
-  if (!exists) return;
+  // A run writes no file through a link.
+  if (!output_name_taken(name)) return;
   textio::CLEARSCREEN(console);
   switch (kind) {
     case 2:

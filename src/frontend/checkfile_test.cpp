@@ -1,6 +1,7 @@
 #include "frontend/checkfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -34,9 +35,10 @@ TEST(FileExists, NamesDevicesAndBlanks) {
   using std::string_view_literals::operator""sv;
   const Case kCases[] = {
       {__LINE__, "DATA.TXT", true},
-      {__LINE__, "DATA.TXT    ", true},  // trailing blanks do not count
-      {__LINE__, " DATA.TXT", false},    // leading ones do
-      {__LINE__, "data.txt", false},     // case as the file system has it
+      {__LINE__, "DATA.TXT    ", true},   // trailing blanks do not count
+      {__LINE__, " DATA.TXT", true},      // nor leading ones: a run opens
+      {__LINE__, "\tDATA.TXT\t ", true},  // DATA.TXT for them, tabs too
+      {__LINE__, "data.txt", false},      // case as the file system has it
       {__LINE__, "OTHER.TXT", false},
       {__LINE__, "", false},
       {__LINE__, "            ", false},
@@ -70,6 +72,9 @@ TEST(Checkfile, ExistingFilesTakeTheFallbackName) {
   testing::ScratchFolder folder;
   testing::write_file("RESULT.DAT", "old report");
   testing::write_file("KOLA.OUT", "old report");
+  // A link that leads nowhere: writing through it would create a file
+  // wherever it points.
+  ASSERT_EQ(::symlink("../ELSEWHERE.OUT", "LINK.OUT"), 0);
   const std::string pause = testing::hit_return_after_open_line();
   struct Case {
     int line;
@@ -102,6 +107,15 @@ TEST(Checkfile, ExistingFilesTakeTheFallbackName) {
        std::string(kClear) + ten_line_ends() + std::string(13, ' ') +
            "OUPUT FILE ALREADY EXISTS.  OUTFILE SET TO KOLA.OUT" +
            std::string(kCrLf) + pause},
+      {__LINE__, " \tRESULT.DAT", 2, "KOLA.OUT",
+       std::string(kClear) + ten_line_ends() + std::string(13, ' ') +
+           "OUPUT FILE ALREADY EXISTS.  OUTFILE SET TO KOLA.OUT" +
+           std::string(kCrLf) + pause},
+      {__LINE__, "LINK.OUT", 3, "RETPLT.OUT",
+       std::string(kClear) + ten_line_ends() + std::string(7, ' ') +
+           "PLOT FILE FOR RETENTION ALREADY EXISTS. PLOT FILE SET TO "
+           "RETPLT.OUT" +
+           std::string(kCrLf) + pause},
       // Names that do not exist stay; nothing is shown.
       {__LINE__, "NEW.OUT", 2, "NEW.OUT", ""},
       {__LINE__, "NEW.OUT", 3, "NEW.OUT", ""},
@@ -110,6 +124,7 @@ TEST(Checkfile, ExistingFilesTakeTheFallbackName) {
       // The data file: silently marked when missing, else left alone.
       {__LINE__, "RESULT.DAT", 1, "RESULT.DAT", ""},
       {__LINE__, "SOIL1.DAT", 1, "*MISSING*", ""},
+      {__LINE__, "LINK.OUT", 1, "*MISSING*", ""},  // nothing to read there
       {__LINE__, "", 1, "*MISSING*", ""},
   };
   for (const Case& c : kCases) {

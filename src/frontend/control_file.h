@@ -4,6 +4,7 @@
 #define KOLA_FRONTEND_CONTROL_FILE_H_
 
 #include "classic/control_file.h"
+#include "frontend/run_settings.h"
 
 namespace frontend {
 using classic::control_file_refusal;

@@ -15,6 +15,7 @@
 #include "frontend/keyboard.h"
 #include "textio/console_helpers.h"
 #include "textio/layout.h"
+#include "textio/terminal.h"
 
 extern char** environ;
 
@@ -67,6 +68,9 @@ void SystemInterpreter::run(const std::string& command_line) {
 
   // The command owns the keyboard while it runs, as under system(): the
   // program ignores the interrupt keys and puts the terminal back after.
+  // A command that leaves the keyboard non-blocking must not make the next
+  // read look like the end of input.
+  const textio::StandardStreamFlags saved_flags;
   termios saved_tty{};
   const bool tty =
       ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_tty) == 0;

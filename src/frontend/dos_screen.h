@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaxCommandLine = 128;
 // The interpreter named by COMSPEC, started as `$COMSPEC /c <line>`, when
 // COMSPEC is set and can be run; otherwise /bin/sh -c <line>. The line is
 // one argument, unchanged. Waits for the command; its exit status is
-// ignored. Standard output is flushed first and the terminal settings are
-// restored afterwards.
+// ignored. Standard output is flushed first; the terminal settings and the
+// file status flags of the standard streams are restored afterwards.
 class SystemInterpreter final : public CommandInterpreter {
  public:
   void run(const std::string& command_line) override;

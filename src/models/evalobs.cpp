@@ -108,10 +108,12 @@ void evaluate_range(const EvalPlan& plan, std::span<double> f,
     const double xi = x[i - 1];
     double& fi = f[i - 1];
     double Se = 0.0;
-    if (METHOD == 3 || METHOD == 4 || i <= NRET) {
+    if (i <= NRET) {
+      fi = water_content(c, effective_saturation(md, xi));
+      continue;
+    }
+    if (METHOD == 3 || METHOD == 4) {
       Se = effective_saturation(md, xi);
-      fi = water_content(c, Se);
-      if (i <= NRET) continue;
     } else if (METHOD == 1 || METHOD == 2 || METHOD == 5 || METHOD == 6) {
       Se = saturation_from_water_content(c, xi);
     } else {
@@ -135,11 +137,14 @@ void evaluate_range(const EvalPlan& plan, std::span<double> f,
     } else {
       const double LSE = std::log10(Se);
       const double logk_a = LOGK_a(md, LSE);
+      // LOGD only where METHOD reports a diffusivity.
+      const bool want_logd = METHOD == 5 || METHOD == 6;
       LogKD v;
       if (logk_a < -kLogLimit || LSE < -15.0 * c.m) {
-        v = {logk_a, LOGD_a(md, LSE, logk_a)};
+        v = {logk_a, want_logd ? LOGD_a(md, LSE, logk_a) : 0.0};
       } else {
-        v = conductivity_kernel(md, Se, LSE, PoreForm::kObservation, 0.0);
+        v = conductivity_kernel(md, Se, LSE, PoreForm::kObservation, 0.0,
+                                want_logd);
       }
       v = limit(v);
       LOGK = v.LOGK;

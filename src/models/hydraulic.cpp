@@ -106,10 +106,11 @@ double LOGD_a(const Model& md, double LSE, double logk_a) {
 }
 
 LogKD conductivity_kernel(const Model& md, double Se, double LSE, PoreForm form,
-                          double h) {
+                          double h, bool want_logd) {
   const Coefficients& c = md.c;
   const double logk_a = LOGK_a(md, LSE);
   if (!md.van_genuchten()) {
+    if (!want_logd) return {logk_a, 0.0};
     return {logk_a, (c.l + 2.0 - md.JT + 1.0 / c.n) * LSE + md.LKS - md.DCON};
   }
   const double zeta = std::pow(Se, 1.0 / c.m);
@@ -117,7 +118,7 @@ LogKD conductivity_kernel(const Model& md, double Se, double LSE, PoreForm form,
   if (md.independent_mn()) {
     if (zeta <= kSmallZetaAsymptote) {
       const double LOGK = md.C0 + logk_a;
-      return {LOGK, LOGD_a(md, LSE, LOGK)};
+      return {LOGK, want_logd ? LOGD_a(md, LSE, LOGK) : 0.0};
     }
     if (Se <= md.SEL) {
       BI = INCBETA(zeta, md.p, md.q, md.Bpq);
@@ -146,6 +147,7 @@ LogKD conductivity_kernel(const Model& md, double Se, double LSE, PoreForm form,
   } else {
     LOGK = -std::numeric_limits<double>::infinity();  // no pore integral
   }
+  if (!want_logd) return {LOGK, 0.0};
   const double LOGD =
       LOGK - (c.n - 1.0) / c.n * std::log10(one_minus_zeta(zeta, Se, c.m)) -
       (md.mn + 1.0) / md.mn * LSE - md.DCON;

@@ -90,8 +90,11 @@ struct LogKD {
 // quantity is taken in logarithms; a vanishing pore integral gives -inf.
 // Results can be infinite or NaN only for coefficient sets at the edge of
 // the floating-point range; the callers guard their output.
+// Without `want_logd` the LOGD returned is 0 and not formed: LOGK is the same
+// bit for bit.
 [[nodiscard]] LogKD conductivity_kernel(const Model& model, double Se,
-                                        double LSE, PoreForm form, double h);
+                                        double LSE, PoreForm form, double h,
+                                        bool want_logd = true);
 
 }  // namespace models
 

@@ -1,5 +1,7 @@
 #include "textio/channels.h"
 
+#include "textio/console_text.h"
+
 namespace textio {
 
 namespace {
@@ -60,6 +62,19 @@ void CarriageControl::after_read() {
 Console::Console(Terminal& terminal) : terminal_(terminal) {}
 
 void Console::put(const Rendered& records) {
+  for (const std::string& record : records.records) {
+    if (!has_control_characters(record)) continue;
+    Rendered shown{{}, records.open};
+    for (const std::string& r : records.records) {
+      shown.records.push_back(shown_on_console(r));
+    }
+    put_verbatim(shown);
+    return;
+  }
+  put_verbatim(records);
+}
+
+void Console::put_verbatim(const Rendered& records) {
   std::string bytes;
   asa_.put(records, bytes);
   if (!bytes.empty()) terminal_.write(bytes);

@@ -22,10 +22,17 @@ class RecordSink {
   virtual void put(const Rendered& records) = 0;
   virtual const std::optional<std::string>& error() const = 0;
 
+  // Renders into storage the sink keeps, so a write allocates nothing once
+  // the sink has seen records that long. A put() must not write to its own
+  // sink.
   template <class... Args>
   void write(const Layout& layout, const Args&... args) {
-    put(render(layout, args...));
+    render_into(rendered_, layout, args...);
+    put(rendered_);
   }
+
+ private:
+  Rendered rendered_;
 };
 
 // A sink that owns a file or a device: close() flushes, releases it and
@@ -68,11 +75,15 @@ class Terminal {
 };
 
 // The console: ASA carriage control, lazy line ends (CR LF), continuation
-// after a record ended by \, and keyboard lines.
+// after a record ended by \, and keyboard lines. Records show their control
+// characters as '?' (see shown_on_console): a name or a title from a file
+// never acts on the terminal.
 class Console final : public RecordSink, public LineSource {
  public:
   explicit Console(Terminal& terminal);
   void put(const Rendered& records) override;
+  // put() with the bytes as they are: CLEARSCREEN's escape sequence.
+  void put_verbatim(const Rendered& records);
   const std::optional<std::string>& error() const override { return error_; }
 
   // A keyboard line; ends an open line first unless it is continued.

@@ -15,11 +15,14 @@ const std::string kBoxSide = " *" + std::string(68, ' ') + "*";
 
 // One step of a console session: records put, or a keyboard line read.
 struct Step {
-  enum Kind { kPut, kRead, kEndLine } kind = kPut;
+  enum Kind { kPut, kVerbatim, kRead, kEndLine } kind = kPut;
   Rendered records;
 };
 
 Step put(std::vector<std::string> records) { return {Step::kPut, {records}}; }
+Step verbatim_open(std::vector<std::string> records) {
+  return {Step::kVerbatim, {records, true}};
+}
 Step put_open(std::vector<std::string> records) {
   return {Step::kPut, {records, true}};
 }
@@ -32,6 +35,9 @@ std::string run(const std::vector<Step>& steps) {
     switch (step.kind) {
       case Step::kPut:
         screen.console.put(step.records);
+        break;
+      case Step::kVerbatim:
+        screen.console.put_verbatim(step.records);
         break;
       case Step::kRead:
         EXPECT_EQ(screen.console.next_line(), "typed");
@@ -54,7 +60,7 @@ TEST(Console, CarriageControl) {
       // The clear-screen record then the menu box: all 70 asterisks on the
       // first line, the box side in screen columns 1 and 70.
       {__LINE__,
-       {put_open({" \x1b[2J"}), put({kStars70, kBoxSide})},
+       {verbatim_open({" \x1b[2J"}), put({kStars70, kBoxSide})},
        "\x1b[2J" + kStars70 + "\r\n*" + std::string(68, ' ') + "*"},
       // Two records ended by \ in a row: one line, first characters shown.
       {__LINE__,
@@ -88,6 +94,13 @@ TEST(Console, CarriageControl) {
       {__LINE__, {put({" A"}), kEndLine, kEndLine, put({" B"})}, "A\r\nB"},
       {__LINE__, {put_open({" A"}), kEndLine, put({" B"})}, "A\r\nB"},
       {__LINE__, {kEndLine, put({" B"})}, "B"},
+      // A text from a file never acts on the terminal: its controls show as
+      // '?', in the continued line too; only CLEARSCREEN's record goes out
+      // as it is.
+      {__LINE__,
+       {put({" T\x1b]0;X\x07Y\x1b[2J", "0\tZ\x7f"}), put_open({" A"}),
+        put({"\r\x1b"})},
+       "T?]0;X?Y?[2J\r\n\r\n Z?\r\nA??"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

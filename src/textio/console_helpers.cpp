@@ -22,8 +22,9 @@ constexpr std::string_view kEscape = "\x1b";
 }  // namespace
 
 void CLEARSCREEN(Console& console) {
-  console.write(kClearScreen, kEscape, std::string_view("["),
-                std::string_view("2J"));
+  // The one record whose control character must reach the terminal.
+  console.put_verbatim(render(kClearScreen, kEscape, std::string_view("["),
+                              std::string_view("2J")));
 }
 
 void HITRETURN(Console& console) {

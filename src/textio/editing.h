@@ -18,6 +18,14 @@ std::string edit_exponent(double value, int width, int digits);  // Ew.d
 // width 0 (A) is the whole text.
 std::string edit_text(std::string_view text, int width);
 
+// The same editing in place: writes exactly `width` (> 0) characters at
+// `field`, which the caller sized. For the record writer, which allocates
+// nothing per field.
+void edit_integer_into(std::int32_t value, int width, char* field);
+void edit_fixed_into(double value, int width, int digits, char* field);
+void edit_exponent_into(double value, int width, int digits, char* field);
+void edit_text_into(std::string_view text, int width, char* field);
+
 // Input editing. Blanks anywhere in the field are ignored; an empty field is
 // 0. Each returns a read status (0, 6101, 6103, 6102 when the value is too
 // large for its type); `value` is set only on success.

@@ -78,7 +78,10 @@ TEST_F(FilesTest, SinkFailuresAreKeptAndNamed) {
       {__LINE__, "FOLDER", "cannot create file FOLDER: Is a directory"},
       {__LINE__, "NOWHERE/X.OUT",
        "cannot create file NOWHERE/X.OUT: No such file or directory"},
-      {__LINE__, "/dev/full", "cannot write file /dev/full: No space left"},
+      // A device is no file of a run.
+      {__LINE__, "/dev/full",
+       "cannot create file /dev/full: Is a character device, not a regular "
+       "file"},
       {__LINE__, "   ", "cannot create a file without a name"},
   };
   for (const Case& c : kCases) {
@@ -91,6 +94,70 @@ TEST_F(FilesTest, SinkFailuresAreKeptAndNamed) {
     EXPECT_EQ(sink.error(), error);
     EXPECT_EQ(sink.close(), error);  // closing again keeps it
   }
+}
+
+// A run's own file is never written through a link nor into a FIFO or a
+// device; the printer may be reached through a link.
+TEST_F(FilesTest, OwnFilesAreRegularFilesReachedWithoutALink) {
+  write_file_bytes("VICTIM", "KEEP\r\n");
+  ASSERT_EQ(::symlink("VICTIM", "TO_VICTIM"), 0);
+  ASSERT_EQ(::symlink("NOWHERE/NEW", "DANGLING"), 0);
+  ASSERT_EQ(::symlink("ELSEWHERE", "TO_NEW"), 0);
+  ASSERT_EQ(::mkfifo("FIFO", 0600), 0);
+  struct Case {
+    int line;
+    const char* name;
+    FileWriter::Kind kind;
+    const char* want_error;  // nullptr: written
+  };
+  const Case kCases[] = {
+      {__LINE__, "TO_VICTIM", FileWriter::Kind::kOwnFile,
+       "cannot create file TO_VICTIM: Is a symbolic link, which is not "
+       "followed"},
+      {__LINE__, "DANGLING", FileWriter::Kind::kOwnFile,
+       "cannot create file DANGLING: Is a symbolic link, which is not "
+       "followed"},
+      {__LINE__, "TO_NEW", FileWriter::Kind::kOwnFile,
+       "cannot create file TO_NEW: Is a symbolic link, which is not "
+       "followed"},
+      {__LINE__, "FIFO", FileWriter::Kind::kOwnFile,
+       "cannot create file FIFO: Is a FIFO (named pipe), not a regular file"},
+      {__LINE__, "FIFO", FileWriter::Kind::kPrinter,
+       "cannot create file FIFO: Is a FIFO (named pipe), not a regular file"},
+      {__LINE__, "/dev/null", FileWriter::Kind::kPrinter, nullptr},
+      {__LINE__, "TO_NEW", FileWriter::Kind::kPrinter, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    FileWriter writer(c.name, FileWriter::Mode::kTruncate, c.kind);
+    writer.write(" A RECORD\r\n");
+    const std::optional<std::string> error = writer.close();
+    if (c.want_error == nullptr) {
+      EXPECT_EQ(error, std::nullopt);
+    } else {
+      EXPECT_EQ(error.value_or("written"), c.want_error);
+    }
+  }
+  EXPECT_EQ(file_bytes("VICTIM"), "KEEP\r\n");
+  EXPECT_FALSE(std::filesystem::exists("NOWHERE"));
+  EXPECT_EQ(file_bytes("ELSEWHERE"), " A RECORD\r\n");  // the printer's
+}
+
+// A reader that takes nothing: the write gives up after the timeout instead
+// of waiting for ever.
+TEST_F(FilesTest, WriterToAStalledPipeTimesOut) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  FileWriter writer(fds[1], "printer command stalled",
+                    std::chrono::milliseconds(200));
+  for (int i = 0; i < 64 && !writer.error(); ++i) {
+    writer.write(std::string(16 * 1024, 'x'));  // far more than a pipe holds
+  }
+  EXPECT_TRUE(writer.timed_out());
+  EXPECT_THAT(writer.error().value_or(""),
+              HasSubstr("cannot write to printer command stalled: "));
+  static_cast<void>(writer.close());
+  ::close(fds[0]);
 }
 
 TEST_F(FilesTest, NameHoldingANulIsRefusedNotCut) {
@@ -108,13 +175,17 @@ TEST_F(FilesTest, NameHoldingANulIsRefusedNotCut) {
   EXPECT_THAT(why, HasSubstr("NUL"));
 }
 
-TEST_F(FilesTest, SinkKeepsTheFirstError) {
-  FileSink sink("/dev/full");
-  sink.put({{std::string(20000, 'x')}});  // more than a buffer: written now
-  ASSERT_TRUE(sink.error());
-  const std::string first = *sink.error();
-  sink.put({{" MORE"}});
-  EXPECT_EQ(sink.close(), first);
+TEST_F(FilesTest, WriterKeepsTheFirstError) {
+  // The printer may be a device; this one is always full.
+  FileWriter writer("/dev/full", FileWriter::Mode::kAppend,
+                    FileWriter::Kind::kPrinter);
+  writer.write(std::string(20000, 'x'));  // more than a buffer: written now
+  ASSERT_TRUE(writer.error());
+  const std::string first = *writer.error();
+  EXPECT_THAT(first, HasSubstr("cannot write file /dev/full: No space left"));
+  writer.write(" MORE");
+  EXPECT_EQ(writer.close(), first);
+  EXPECT_FALSE(writer.timed_out());
 }
 
 TEST_F(FilesTest, SinkWrittenAfterCloseIsAnError) {
@@ -189,7 +260,21 @@ TEST_F(FilesTest, LinesEndAtCrLfOrCrLf) {
       {__LINE__, "\n\n", {"", ""}},
       {__LINE__, "", {}},
       {__LINE__, "A\0B\xff\xe9\n"s, {"A\0B\xff\xe9"s}},
-      {__LINE__, kLong + "\nEND", {kLong, "END"}},
+      // Only the first kLongestLine bytes of a longer line are kept.
+      {__LINE__, kLong + "\nEND", {kLong.substr(0, kLongestLine), "END"}},
+      {__LINE__,
+       std::string(kLongestLine, 'z') + "\n",
+       {std::string(kLongestLine, 'z')}},
+      // A DOS end-of-file mark ends the file as its last byte or alone on
+      // its last line; anywhere else it is a character.
+      {__LINE__, "A\r\nB\r\n\x1a", {"A", "B"}},
+      {__LINE__, "A\r\nB\x1a", {"A", "B"}},
+      {__LINE__, "A\r\n\x1a\r\n", {"A"}},
+      {__LINE__, "A\r\n\x1a\r", {"A"}},
+      {__LINE__, "\x1a", {}},
+      {__LINE__, "A\r\n\x1a\r\nB\r\n", {"A", "\x1a", "B"}},
+      {__LINE__, "A\x1a\r\n", {"A\x1a"}},
+      {__LINE__, kLong + "\x1a", {kLong.substr(0, kLongestLine)}},
       {__LINE__, kChunk + "\r\nNEXT\r\n", {kChunk, "NEXT"}},
   };
   for (const Case& c : kCases) {
@@ -216,6 +301,7 @@ TEST_F(FilesTest, LinesNameTheirFile) {
 
 TEST_F(FilesTest, LinesOfMissingFileOrFolderAreRefused) {
   std::filesystem::create_directory("FOLDER");
+  ASSERT_EQ(::mkfifo("FIFO", 0600), 0);
   struct Case {
     int line;
     const char* name;
@@ -225,6 +311,12 @@ TEST_F(FilesTest, LinesOfMissingFileOrFolderAreRefused) {
       {__LINE__, "MISSING.DAT",
        "cannot open file MISSING.DAT: No such file or directory"},
       {__LINE__, "FOLDER", "cannot open file FOLDER: Is a directory"},
+      // Refused at once, without waiting for a writer.
+      {__LINE__, "FIFO",
+       "cannot open file FIFO: Is a FIFO (named pipe), not a regular file"},
+      {__LINE__, "/dev/zero",
+       "cannot open file /dev/zero: Is a character device, not a regular "
+       "file"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);

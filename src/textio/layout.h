@@ -57,8 +57,10 @@ class Layout {
   // Index of the node where reversion resumes (the last top-level group's
   // begin, or 0 when there is none).
   constexpr int reversion_point() const { return reversion_; }
-  // The characters of a literal node, '' already reduced to '.
+  // The characters of a literal node, '' already reduced to ', and their
+  // number.
   std::string literal(const Node& node) const;
+  std::size_t literal_size(const Node& node) const;
 
  private:
   constexpr int parse_list(std::size_t& p, int depth);
@@ -93,6 +95,15 @@ Rendered render(const Layout& layout, std::span<const Item> items);
 // spans or arrays of those, flattened in order.
 template <class... Args>
 Rendered render(const Layout& layout, const Args&... args);
+
+// As render, into `out`, which it overwrites. The records' storage is
+// reused: a writer that keeps one Rendered for its records allocates nothing
+// per record once they have grown to their length. Items that are all
+// single values are not copied to the heap either.
+void render_into(Rendered& out, const Layout& layout,
+                 std::span<const Item> items);
+template <class... Args>
+void render_into(Rendered& out, const Layout& layout, const Args&... args);
 
 // The free-form write of one text item: one record, a blank and the text.
 Rendered free_text(std::string_view text);

@@ -268,6 +268,29 @@ void interpret(const Layout& layout, Ops& ops) {
 template <class T>
 inline constexpr bool kAlwaysFalse = false;
 
+// One value that is one item, as append_items takes it.
+template <class T>
+inline constexpr bool kSingleItem =
+    std::is_same_v<T, Item> || std::is_same_v<T, char> ||
+    std::is_convertible_v<const T&, std::string_view> ||
+    (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+
+template <class T>
+Item single_item(const T& value) {
+  if constexpr (std::is_same_v<T, Item>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, char>) {
+    return std::string_view(&value, 1);
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return std::string_view(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    assert(std::in_range<std::int32_t>(value));
+    return static_cast<std::int32_t>(value);
+  } else {
+    return static_cast<double>(value);
+  }
+}
+
 template <class T>
 void append_items(std::vector<Item>& out, const T& value) {
   if constexpr (std::is_same_v<T, Item>) {
@@ -293,10 +316,24 @@ void append_items(std::vector<Item>& out, const T& value) {
 }  // namespace detail
 
 template <class... Args>
+void render_into(Rendered& out, const Layout& layout, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    render_into(out, layout, std::span<const Item>());
+  } else if constexpr ((detail::kSingleItem<Args> && ...)) {
+    const Item items[] = {detail::single_item(args)...};
+    render_into(out, layout, std::span<const Item>(items));
+  } else {
+    std::vector<Item> items;
+    (detail::append_items(items, args), ...);
+    render_into(out, layout, std::span<const Item>(items));
+  }
+}
+
+template <class... Args>
 Rendered render(const Layout& layout, const Args&... args) {
-  std::vector<Item> items;
-  (detail::append_items(items, args), ...);
-  return render(layout, std::span<const Item>(items));
+  Rendered out;
+  render_into(out, layout, args...);
+  return out;
 }
 
 }  // namespace textio

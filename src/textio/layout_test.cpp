@@ -331,6 +331,47 @@ TEST(Render, FlattensEveryKindOfArgument) {
   EXPECT_EQ(render(copied, 5), closed({"ok 5"}));
 }
 
+// A Rendered reused for every render keeps storage, never text: each result
+// equals a fresh render, whatever longer, shorter, open or multi-record
+// results came before it.
+TEST(Render, IntoReusedStorageLeavesNothingBehind) {
+  struct Case {
+    int line;
+    Layout layout;
+    std::vector<Item> items;
+  };
+  const Case kCases[] = {
+      {__LINE__, Layout("(5X,67('*'),/,5X,'*',65X,'*')"), {}},
+      {__LINE__,
+       Layout("(4X,I3,E14.4,4F10.4)"),
+       {7, 0.1, -1.0, 0.43, 0.44, -0.01}},
+      {__LINE__, Layout("('A',\\)"), {}},
+      {__LINE__, Layout("(T20,'x',T2,'y')"), {}},
+      {__LINE__, Layout("(1X,2I3)"), {1, 2, 3, 4, 5}},
+      {__LINE__, Layout("(5X)"), {}},
+      {__LINE__, Layout("(A)"), {std::string_view("")}},
+      {__LINE__, Layout("(10X,A)"), {std::string_view("")}},
+      {__LINE__, Layout("('',5X,'')"), {}},
+      {__LINE__, Layout("(F5.2,T1,I2)"), {1.5, 3}},
+      {__LINE__, Layout("(/,/)"), {}},
+  };
+  Rendered reused;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+      // Forwards, then backwards: every case follows a longer and a shorter
+      // one.
+      const Case& c = kCases[pass == 0 ? i : std::size(kCases) - 1 - i];
+      SCOPED_TRACE(c.line);
+      render_into(reused, c.layout, std::span<const Item>(c.items));
+      EXPECT_EQ(reused, render(c.layout, std::span<const Item>(c.items)));
+    }
+  }
+  // The variadic form too, after a record of three.
+  render_into(reused, Layout("(I2)"), 1, 2, 3);
+  render_into(reused, Layout("(I2,F5.1)"), 4, 2.5);
+  EXPECT_EQ(reused, closed({" 4  2.5"}));
+}
+
 TEST(Render, FreeText) {
   EXPECT_EQ(free_text("        Input should be a positive number."),
             closed({"         Input should be a positive number."}));

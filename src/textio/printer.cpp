@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -17,7 +19,35 @@ namespace textio {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kDefaultTimeout{60};
+constexpr long kLongestTimeout = 86400;  // seconds
+// A command ended by SIGTERM that still runs after this gets SIGKILL.
+constexpr std::chrono::milliseconds kGraceAfterTerm{1000};
+constexpr std::chrono::milliseconds kPollStep{10};
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// waitpid without waiting, again after a signal: the pid when it ended,
+// 0 while it runs, -1 on failure.
+pid_t reap(pid_t child, int& status) {
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(child, &status, WNOHANG);
+  } while (waited < 0 && errno == EINTR);
+  return waited;
+}
+
+// Polls the child until it ends or `deadline` passes; the pid, 0 or -1 as
+// reap().
+pid_t reap_until(pid_t child, int& status, Clock::time_point deadline) {
+  for (;;) {
+    const pid_t waited = reap(child, status);
+    if (waited != 0 || Clock::now() >= deadline) return waited;
+    std::this_thread::sleep_for(kPollStep);
+  }
+}
 
 std::string exit_reason(int status) {
   if (WIFEXITED(status)) {
@@ -35,6 +65,20 @@ std::optional<std::string> printer_command_from_environment() {
   const char* value = std::getenv("KOLA_PRINTER");
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
+}
+
+std::chrono::milliseconds printer_timeout_from_environment() {
+  const char* value = std::getenv("KOLA_PRINTER_TIMEOUT");
+  if (value == nullptr) return kDefaultTimeout;
+  const std::string_view text(value);
+  long seconds = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || seconds < 1 ||
+      seconds > kLongestTimeout) {
+    return kDefaultTimeout;
+  }
+  return std::chrono::seconds(seconds);
 }
 
 std::optional<std::vector<std::string>> split_command_words(
@@ -112,11 +156,12 @@ std::optional<std::vector<std::string>> split_command_words(
   return words;
 }
 
-Printer::Printer(Console& console, std::optional<std::string> command)
-    : console_(console), command_(command.value_or("")) {
+Printer::Printer(Console& console, std::optional<std::string> command,
+                 std::chrono::milliseconds timeout)
+    : console_(console), command_(command.value_or("")), timeout_(timeout) {
   if (command_.empty()) {
-    out_ =
-        std::make_unique<FileWriter>(kPrinterFile, FileWriter::Mode::kAppend);
+    out_ = std::make_unique<FileWriter>(kPrinterFile, FileWriter::Mode::kAppend,
+                                        FileWriter::Kind::kPrinter);
   } else {
     start_command();
   }
@@ -146,6 +191,9 @@ void Printer::start_command() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  // What the command says ("request id is ...", or the printout itself from
+  // cat) goes to standard error, not into the middle of the screen.
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // The command gets the usual SIGPIPE, whatever kola's own setting.
@@ -171,16 +219,33 @@ void Printer::start_command() {
     return;
   }
   child_ = pid;
-  out_ = std::make_unique<FileWriter>(fds[1], "printer command " + command_);
+  out_ = std::make_unique<FileWriter>(fds[1], "printer command " + command_,
+                                      timeout_);
 }
 
 void Printer::report_command_failure(std::string_view reason) {
   std::string text = "PRINTER COMMAND " + command_ + " FAILED: ";
   text += reason;
+  report(std::move(text));
+}
+
+void Printer::report(std::string text) {
   if (!error_) error_ = text;
   // On a line of its own, whatever the console was showing.
   console_.end_open_line();
   console_.put(Rendered{{" " + text}, false});
+}
+
+void Printer::end_command() {
+  report("PRINTER COMMAND " + command_ + " DID NOT FINISH");
+  int status = 0;
+  (void)::kill(child_, SIGTERM);
+  if (reap_until(child_, status, Clock::now() + kGraceAfterTerm) == 0) {
+    (void)::kill(child_, SIGKILL);
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child_ = -1;
 }
 
 void Printer::put(const Rendered& records) {
@@ -190,7 +255,11 @@ void Printer::put(const Rendered& records) {
     if (!error_) error_ = "printer written after it was closed";
     return;
   }
-  if (out_) out_->write(scratch_);
+  if (!out_) return;
+  out_->write(scratch_);
+  // A command that takes nothing for so long is ended now, not at the end
+  // of the run: the rest of the printout would wait as long again.
+  if (child_ >= 0 && out_->timed_out()) end_command();
 }
 
 const std::optional<std::string>& Printer::error() const {
@@ -206,13 +275,19 @@ std::optional<std::string> Printer::close() {
   if (!out_) return error_;
   out_->write(scratch_);
   std::optional<std::string> write_error = out_->close();
-  if (child_ < 0) return write_error;  // the file PRN: the caller reports
+  if (command_.empty()) return write_error;  // the file PRN: the caller reports
+  if (child_ < 0) return error_;             // not started, or ended already
+  if (out_->timed_out()) {
+    end_command();
+    return error_;
+  }
 
   int status = 0;
-  pid_t waited = -1;
-  do {
-    waited = ::waitpid(child_, &status, 0);
-  } while (waited < 0 && errno == EINTR);
+  const pid_t waited = reap_until(child_, status, Clock::now() + timeout_);
+  if (waited == 0) {
+    end_command();
+    return error_;
+  }
   child_ = -1;
   if (waited < 0) {
     report_command_failure(std::strerror(errno));

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,38 @@ TEST_F(PrinterTest, CommandFailuresAreReportedOnTheConsole) {
   }
 }
 
+// A command that takes nothing, or does not end: told, ended, and the
+// printout lost after the timeout; never waited on longer.
+TEST_F(PrinterTest, CommandThatDoesNotFinishIsEndedAfterTheTimeout) {
+  const std::string kMany(200000, 'x');  // more than a pipe holds
+  struct Case {
+    int line;
+    const char* command;
+    std::string records;
+  };
+  const Case kCases[] = {
+      {__LINE__, "sleep 30", " A"},
+      {__LINE__, "sleep 30", kMany},
+      // Deaf to SIGTERM: SIGKILL after a grace period.
+      {__LINE__, "sh -c 'trap \"\" TERM; while :; do :; done'", " A"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    screen_.terminal.clear_output();
+    const auto start = std::chrono::steady_clock::now();
+    Printer printer(screen_.console, c.command, std::chrono::milliseconds(300));
+    printer.put({{c.records}});
+    printer.put({{" B"}});
+    const std::string want =
+        std::string("PRINTER COMMAND ") + c.command + " DID NOT FINISH";
+    EXPECT_EQ(printer.close(), want);
+    EXPECT_EQ(screen_.output(), want);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(5));
+    screen_.console.end_open_line();
+  }
+}
+
 TEST_F(PrinterTest, FailureReportStartsItsOwnConsoleLine) {
   screen_.console.put({{"  SELECT:"}, true});
   Printer printer(screen_.console, "kola-no-such-printer");
@@ -160,6 +195,32 @@ TEST(PrinterCommand, ComesFromKolaPrinterWhenNotEmpty) {
   EXPECT_EQ(printer_command_from_environment(), std::nullopt);
   ::unsetenv("KOLA_PRINTER");
   EXPECT_EQ(printer_command_from_environment(), std::nullopt);
+}
+
+TEST(PrinterCommand, TimeoutComesFromKolaPrinterTimeout) {
+  using std::chrono::seconds;
+  struct Case {
+    int line;
+    const char* value;  // nullptr: not set
+    seconds want;
+  };
+  const Case kCases[] = {
+      {__LINE__, nullptr, seconds(60)},    {__LINE__, "1", seconds(1)},
+      {__LINE__, "86400", seconds(86400)}, {__LINE__, "0", seconds(60)},
+      {__LINE__, "-5", seconds(60)},       {__LINE__, "86401", seconds(60)},
+      {__LINE__, "2.5", seconds(60)},      {__LINE__, "ten", seconds(60)},
+      {__LINE__, "", seconds(60)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    if (c.value == nullptr) {
+      ::unsetenv("KOLA_PRINTER_TIMEOUT");
+    } else {
+      ::setenv("KOLA_PRINTER_TIMEOUT", c.value, 1);
+    }
+    EXPECT_EQ(printer_timeout_from_environment(), c.want);
+  }
+  ::unsetenv("KOLA_PRINTER_TIMEOUT");
 }
 
 }  // namespace

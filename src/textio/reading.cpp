@@ -16,17 +16,13 @@ MemoryLines::MemoryLines(std::string text, std::string name)
 std::optional<std::string> MemoryLines::next_line() {
   // A text ending in a line end has no empty line after it.
   if (pos_ >= text_.size()) return std::nullopt;
-  const std::size_t end = text_.find_first_of("\r\n", pos_);
-  std::string line;
-  if (end == std::string::npos) {
-    line = text_.substr(pos_);
-    pos_ = text_.size();
-  } else {
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
-      ++pos_;  // CR LF is one line end
-    }
+  std::size_t end = pos_;
+  while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+  std::optional<std::string> line(std::in_place, text_, pos_, end - pos_);
+  pos_ = end;
+  if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() &&
+      text_[pos_] == '\n') {
+    ++pos_;  // CR LF is one line end
   }
   ++line_;
   return line;
@@ -93,7 +89,7 @@ class FieldReader {
   }
 
   bool more() const { return next_ < targets_.size(); }
-  void literal(const Node& node) { pos_ += layout_.literal(node).size(); }
+  void literal(const Node& node) { pos_ += layout_.literal_size(node); }
   void move_by(int n) { pos_ += static_cast<std::size_t>(n); }
   void move_to(int column) { pos_ = static_cast<std::size_t>(column - 1); }
   void backslash() {}

@@ -19,21 +19,25 @@ class Report {
     primary_.put(records);
     if (also_ != nullptr) also_->put(records);
   }
+  // Rendered into storage the report keeps: a report row allocates nothing.
   template <class... Args>
   void write(const Layout& layout, const Args&... args) {
-    put(render(layout, args...));
+    render_into(rendered_, layout, args...);
+    put(rendered_);
   }
 
   // A line for IOUT alone (the abandon lines).
   void put_primary(const Rendered& records) { primary_.put(records); }
   template <class... Args>
   void write_primary(const Layout& layout, const Args&... args) {
-    primary_.put(render(layout, args...));
+    render_into(rendered_, layout, args...);
+    primary_.put(rendered_);
   }
 
  private:
   RecordSink& primary_;
   RecordSink* also_;
+  Rendered rendered_;
 };
 
 }  // namespace textio

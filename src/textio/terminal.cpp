@@ -1,11 +1,15 @@
 #include "textio/terminal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
 #include <string>
+
+#include "textio/files.h"
 
 namespace textio {
 
@@ -43,6 +47,7 @@ void StdioTerminal::write(std::string_view bytes) {
 
 std::optional<std::string> StdioTerminal::read_line() {
   using Traits = std::char_traits<char>;
+  if (ended_) return std::nullopt;
   std::streambuf* in = std::cin.rdbuf();
   // The LF of a CR LF pair is looked at only now, when a line is wanted
   // anyway: a keyboard that ended its line with CR alone is never waited for.
@@ -66,7 +71,35 @@ std::optional<std::string> StdioTerminal::read_line() {
       after_cr_ = true;
       return line;
     }
+    if (line.size() == kLongestLine) {
+      ended_ = true;
+      return std::nullopt;
+    }
     line.push_back(ch);
+  }
+}
+
+void open_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as those below are open.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      (void)::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+StandardStreamFlags::StandardStreamFlags() {
+  for (int fd = 0; fd <= 2; ++fd) flags_[fd] = ::fcntl(fd, F_GETFL);
+}
+
+StandardStreamFlags::~StandardStreamFlags() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (flags_[fd] >= 0 && ::fcntl(fd, F_GETFL) != flags_[fd]) {
+      (void)::fcntl(fd, F_SETFL, flags_[fd]);
+    }
   }
 }
 

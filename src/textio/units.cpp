@@ -1,11 +1,10 @@
 #include "textio/units.h"
 
-#include <sys/stat.h>
-
 #include <cassert>
 #include <utility>
 
 #include "textio/errors.h"
+#include "textio/file_identity.h"
 #include "textio/files.h"
 #include "textio/printer.h"
 
@@ -22,10 +21,7 @@ std::size_t channel_index(int number) {
 }
 
 std::string trim_blanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
+  return std::string(trim_file_name(text));
 }
 
 // The printer keeps its device name, as on the machines the files come from.
@@ -37,13 +33,6 @@ bool names_printer(std::string_view name) {
     if (upper != kPrinterFile[i]) return false;
   }
   return true;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 Rendered record(std::string text, bool open = false) {
@@ -76,6 +65,8 @@ Units::~Units() {
 
 void Units::set_refused_names(std::vector<std::string> names) {
   refused_.assign(1, std::string(kControlFileName));
+  connected_.clear();
+  printer_connected_ = false;
   for (std::string& name : names) {
     std::string trimmed = trim_blanks(name);
     if (!trimmed.empty()) refused_.push_back(std::move(trimmed));
@@ -102,10 +93,12 @@ std::optional<std::string> Units::connect_file(int number,
                                                std::string_view name) {
   const std::string file = trim_blanks(name);
   if (names_printer(file)) return connect_printer(number);
+  connected_.push_back(file);
   return connect(number, std::make_unique<FileSink>(file));
 }
 
 std::optional<std::string> Units::connect_printer(int number) {
+  printer_connected_ = true;
   // The previous device is closed before a new printer command starts.
   std::optional<std::string> previous = close(number);
   channel(number).sink = std::make_unique<Printer>(console_, printer_command_);
@@ -128,8 +121,11 @@ std::optional<std::string> Units::close(int number) {
 
 bool Units::refused(std::string_view name) const {
   const std::string trimmed = trim_blanks(name);
-  for (const std::string& other : refused_) {
-    if (trimmed == other || same_file(trimmed, other)) return true;
+  if (names_printer(trimmed)) return printer_connected_;
+  for (const std::vector<std::string>* names : {&refused_, &connected_}) {
+    for (const std::string& other : *names) {
+      if (trimmed == other || same_file(trimmed, other)) return true;
+    }
   }
   return false;
 }

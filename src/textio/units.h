@@ -30,9 +30,11 @@ class Units {
   Units(const Units&) = delete;
   Units& operator=(const Units&) = delete;
 
-  // Names an unconnected unit may not take: KOLA.CTL always, and `names`
-  // (the run's observed data file), which replace those given before.
-  // Trailing blanks do not count; a name of the same file does.
+  // Names an unconnected unit may not take: KOLA.CTL always, `names` (the
+  // run's data, output and plot files), which replace those given before,
+  // and every name connected since (the printer too, once it is). Called at
+  // the start of each run. Names are compared by the file they reach (see
+  // same_file).
   void set_refused_names(std::vector<std::string> names);
 
   // The channel of unit 0, 5, 6, 7 or 8; unit 0 is the console. The first
@@ -78,6 +80,8 @@ class Units {
   std::size_t next_argument_ = 0;
   std::optional<std::string> printer_command_;
   std::vector<std::string> refused_;
+  std::vector<std::string> connected_;  // files connected since
+  bool printer_connected_ = false;      // the printer, likewise
   std::array<Channel, 4> channels_;  // units 5 to 8
 };
 

@@ -168,6 +168,31 @@ TEST_F(UnitsTest, RefusedNamesAreReplacedPerRun) {
   EXPECT_EQ(file_bytes("OLD.DAT"), kRecordOnDisk);
 }
 
+// A name connected in this run is refused to an unconnected unit, under any
+// name of that file; the next run starts afresh.
+TEST_F(UnitsTest, NamesConnectedInTheRunAreRefused) {
+  const std::string kInUse =
+      " is in use by the program - please enter another file name\r\n";
+  ScriptedConsole screen({"./REPORT.OUT", "prn", "PLOT.OUT", "REPORT.OUT"});
+  Units units(screen.console, {"REPORT.OUT"}, "true");
+  units.set_refused_names({"SOIL.DAT"});
+  EXPECT_EQ(units.connect_file(7, " REPORT.OUT\t"), std::nullopt);
+  (void)units.connect_printer(8);
+  units.unit(5).put(kRecord);  // the argument, then two typed names refused
+  EXPECT_EQ(screen.output(), "File REPORT.OUT" + kInUse + "UNIT 5? " +
+                                 "File ./REPORT.OUT" + kInUse + "UNIT 5? " +
+                                 "File prn" + kInUse + "UNIT 5? ");
+  EXPECT_EQ(units.close(5), std::nullopt);
+  EXPECT_EQ(file_bytes("PLOT.OUT"), kRecordOnDisk);
+  for (int unit : {7, 8}) (void)units.close(unit);
+
+  units.set_refused_names({});
+  units.unit(6).put(kRecord);
+  EXPECT_EQ(units.close(6), std::nullopt);
+  EXPECT_EQ(file_bytes("REPORT.OUT"), kRecordOnDisk);
+  EXPECT_EQ(screen.terminal.remaining(), 0u);
+}
+
 TEST_F(UnitsTest, EndOfInputAtTheQuestionStops) {
   ScriptedConsole screen({"", "  "});
   Units units(screen.console, {});
