@@ -2,8 +2,13 @@
 // JSON of two real soils, kolafit run against the console run, the same
 // bytes for any --jobs, bad samples among good ones; and kola's --help and
 // --version.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/csv.h"
@@ -633,6 +639,93 @@ TEST(Kola, HelpAndVersionAlone) {
       EXPECT_TRUE(r.out.starts_with("Usage: kola [FILE ...]\n")) << r.out;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C in the middle of a long batch: kolafit stops with exit code 130;
+// the CSV and JSON it wrote are whole and hold the samples done, in input
+// order and no others; no temporary file is left.
+TEST(KolafitFit, InterruptLeavesWholeFilesOfTheSamplesDone) {
+  ScratchFolder folder;
+  // The UNSODA retention table thirty times over, each copy under new ids.
+  const std::string table = bytes_of(source("examples/unsoda/lab_drying_h_t.csv"));
+  ASSERT_FALSE(table.empty());
+  const std::size_t body = table.find('\n') + 1;
+  std::string big = table.substr(0, body);
+  std::vector<std::string> ids;
+  for (int copy = 0; copy < 30; ++copy) {
+    std::size_t at = body;
+    std::string last;
+    while (at < table.size()) {
+      std::size_t end = table.find('\n', at);
+      if (end == std::string::npos) end = table.size();
+      const std::string line = table.substr(at, end - at);
+      at = end + 1;
+      if (line.empty()) continue;
+      const std::string id = "c" + std::to_string(copy) + "_" + line.substr(0, line.find(','));
+      if (id != last) ids.push_back(id);
+      last = id;
+      big += id + line.substr(line.find(',')) + "\n";
+    }
+  }
+  folder.write("big.csv", big);
+
+  const std::string exe = KOLAFIT_EXE;
+  std::vector<std::string> args{exe,     "fit",    "big.csv", "--jobs", "1",
+                                "--csv", "f.csv",  "--json",  "f.json", "--quiet"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(folder.path().c_str()) != 0) _exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(::kill(child, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+
+  const std::string csv = folder.read("f.csv");
+  ASSERT_TRUE(csv.starts_with(kHeader));
+  ASSERT_TRUE(csv.ends_with("\n"));
+  const std::size_t columns = batch::split_line(
+      std::string(kHeader).substr(0, std::string(kHeader).size() - 1), ',').size();
+  std::size_t at = std::string(kHeader).size();
+  std::size_t rows = 0;
+  while (at < csv.size()) {
+    const std::size_t end = csv.find('\n', at);
+    const std::vector<std::string> cells =
+        batch::split_line(csv.substr(at, end - at), ',');
+    ASSERT_EQ(cells.size(), columns) << "row " << rows;
+    ASSERT_LT(rows, ids.size());
+    EXPECT_EQ(cells[0], ids[rows]) << "row " << rows;
+    ++rows;
+    at = end + 1;
+  }
+  EXPECT_GT(rows, 0u);
+  EXPECT_LT(rows, ids.size()) << "the batch ended before it was interrupted";
+
+  const nlohmann::json json = nlohmann::json::parse(folder.read("f.json"));
+  EXPECT_EQ(json.at("interrupted"), true);
+  EXPECT_EQ(json.at("samples").size(), rows);
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.csv", "f.csv", "f.json"}));
 }
 
 }  // namespace
