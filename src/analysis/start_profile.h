@@ -62,6 +62,7 @@ class Profile {
   // Observations fitted: retention [0, NRET), K/D [NRET, NFIT).
   int NRET = 0, NFIT = 0;
   bool thinned = false;  // fewer observations than the problem's
+  double kd_wettest = 0.0, kd_driest = 0.0;  // of the K/D x values
   std::span<const double> X() const { return X_; }
   std::span<const double> Y() const { return Y_; }
   std::span<const double> W() const { return W_; }

@@ -22,6 +22,8 @@ constexpr double kZeroHead = 1e-5;
 // A K/D value on the log scale at the evaluation's limit does not move
 // with Ks: it stays out of the linear estimate.
 constexpr double kLogLimit = 30.0;
+// With D(theta) data, theta_s stays this far above the wettest of them.
+constexpr double kAboveWettestD = 0.005;
 // theta_s stays at least this far above theta_r in the linear solves.
 constexpr double kLeastSpan = 1e-3;
 // l is kept in [-kLargestL, kLargestL] and kLeastL away from 0, outside
@@ -137,6 +139,14 @@ bool Profile::init(const Problem& problem, bool thin) {
   nonlinear.clear();
   const bool theta_based_kd_only =
       MFIT == 2 && METHOD != 3 && METHOD != 4;
+  // K(h) data alone do not use theta_r and theta_s, and the run fixes
+  // them; where the user left them free, values the evaluation accepts.
+  if (MFIT == 2 && !theta_based_kd_only && !(given[kWcs - 1] > given[kWcr - 1])) {
+    if (problem.coefficients[kWcr - 1].free) given[kWcr - 1] = 0.0;
+    if (problem.coefficients[kWcs - 1].free) {
+      given[kWcs - 1] = std::max(given[kWcr - 1], 0.0) + 1.0;
+    }
+  }
   for (int k : {kWcr, kWcs, kAlpha, kN, kM}) {
     if (!free[size_t(k - 1)]) continue;
     if ((k == kWcr || k == kWcs) && !theta_based_kd_only) continue;
@@ -163,6 +173,12 @@ bool Profile::init(const Problem& problem, bool thin) {
   kept_ret = take(0, NRET);
   const int kept_kd = take(NRET, NFIT - NRET);
   thinned = kept_ret + kept_kd < NFIT;
+  kd_wettest = -kInf;
+  kd_driest = kInf;
+  for (int i = kept_ret; i < kept_ret + kept_kd; ++i) {
+    kd_wettest = std::max(kd_wettest, X_[size_t(i)]);
+    kd_driest = std::min(kd_driest, X_[size_t(i)]);
+  }
   NRET = kept_ret;
   NFIT = kept_ret + kept_kd;
   return true;
@@ -258,6 +274,18 @@ void Profile::solve_retention(CoefficientValues& v) {
     }
   }
   if (!std::isfinite(a) || !std::isfinite(b)) return;
+  // D(theta) grows without bound towards saturation (the evaluation holds
+  // log10 D at 30 there): theta_s at or below a D record's water content
+  // leaves the fit on that flat top. Then it is put a little above the
+  // wettest D record.
+  if (fb && (METHOD == 5 || METHOD == 6) && NFIT > NRET) {
+    double wettest = -kInf;
+    for (int i = NRET; i < NFIT; ++i) wettest = std::max(wettest, X_[size_t(i)]);
+    if (b <= wettest) {
+      b = wettest + kAboveWettestD;
+      if (fa && s.pp > 0.0) a = std::clamp((s.py - b * s.pq) / s.pp, 0.0, b - kLeastSpan);
+    }
+  }
   if (fa) v[kWcr - 1] = a;
   if (fb) v[kWcs - 1] = b;
 }
@@ -650,6 +678,10 @@ double compass(Profile& P, CoefficientValues& v, double best) {
         }
         if (axis.k == kWcs && !(at(u, kWcs) > at(u, kWcr))) continue;
         if (axis.k == kWcr && !(at(u, kWcr) < at(u, kWcs))) continue;
+        // K/D against water content only: theta_s above the wettest, theta_r
+        // below the driest of them.
+        if (axis.k == kWcs && at(u, kWcs) < P.kd_wettest) continue;
+        if (axis.k == kWcr && at(u, kWcr) > P.kd_driest) continue;
         ++evaluations;
         const double s = P.complete(u);
         if (s < best) {
@@ -696,12 +728,24 @@ std::vector<double> alpha_axis(const Profile& P) {
 constexpr size_t kSearchedMinima = 4;
 constexpr size_t kAlternatives = 8;
 
-// Two starts in the same basin: alpha within a tenth of a decade, n within
-// 2 %.
-bool same_place(const CoefficientValues& a, const CoefficientValues& b) {
-  return std::fabs(std::log10(a[kAlpha - 1] / b[kAlpha - 1])) < 0.1 &&
-         std::fabs(a[kN - 1] / b[kN - 1] - 1.0) < 0.02;
+// Two starts in the same basin: alpha within a tenth of a decade and n
+// within 2 %, or the same n and sum of squares (a valley along which the
+// sum does not change, as Brooks and Corey's once no point is saturated).
+struct Point {
+  double ssq;
+  CoefficientValues v;
+};
+
+bool same_place(const Point& a, const Point& b) {
+  const bool same_n = std::fabs(a.v[kN - 1] / b.v[kN - 1] - 1.0) < 0.02;
+  const bool near_alpha =
+      std::fabs(std::log10(a.v[kAlpha - 1] / b.v[kAlpha - 1])) < 0.1;
+  const bool same_ssq = std::fabs(a.ssq - b.ssq) <= 1e-4 * std::fabs(b.ssq);
+  return same_n && (near_alpha || same_ssq);
 }
+
+// Neighbouring grid values this close count as equal.
+constexpr double kGridTie = 1e-9;
 
 // The grid over log alpha and n, then compass searches from its best local
 // minima (and from the rules' point): the best end is the start, the
@@ -715,10 +759,6 @@ void refine(Profile& P, CoefficientValues& v,
   const bool grid_alpha = has(kAlpha);
   const bool grid_n = has(kN);
 
-  struct Point {
-    double ssq;
-    CoefficientValues v;
-  };
   std::vector<Point> candidates;
   {
     CoefficientValues u = v;
@@ -763,7 +803,8 @@ void refine(Profile& P, CoefficientValues& v,
             if ((di == 0 && dj == 0) || a < 0 || b < 0 || a >= na || b >= nn)
               continue;
             const double o = grid[size_t(a * nn + b)].ssq;
-            if (o < g.ssq || (o == g.ssq && a * nn + b < i * nn + j)) {
+            const bool tie = std::fabs(o - g.ssq) <= kGridTie * g.ssq;
+            if ((o < g.ssq && !tie) || (tie && a * nn + b < i * nn + j)) {
               lowest = false;
             }
           }
@@ -771,38 +812,88 @@ void refine(Profile& P, CoefficientValues& v,
         if (lowest) candidates.push_back(g);
       }
     }
+    // Brooks and Corey: also the best grid point of each set of saturated
+    // points, whose valley runs across the grid and may hold no grid
+    // minimum of its own.
+    if (P.MTYPE >= 5 && grid_alpha) {
+      const std::vector<double> heads = P.curve_heads();
+      for (size_t h = 0; h + 1 < heads.size() && heads.size() <= 64; ++h) {
+        const double lo = 1.0 / heads[h + 1], hi = 1.0 / heads[h];
+        const Point* piece = nullptr;
+        for (const Point& g : grid) {
+          const double a = g.v[kAlpha - 1];
+          if (a > lo && a < hi && std::isfinite(g.ssq) &&
+              (piece == nullptr || g.ssq < piece->ssq)) {
+            piece = &g;
+          }
+        }
+        if (piece != nullptr) candidates.push_back(*piece);
+      }
+    }
   }
   std::stable_sort(candidates.begin() + 1, candidates.end(),
                    [](const Point& a, const Point& b) { return a.ssq < b.ssq; });
 
-  // Searched from the rules' point and the best minima.
+  // Searched from the rules' point and the best distinct minima.
   std::vector<Point> ends;
-  const size_t searched = std::min(candidates.size(), kSearchedMinima + 1);
-  for (size_t i = 0; i < searched; ++i) {
-    Point p = candidates[i];
-    p.ssq = compass(P, p.v, p.ssq);
+  size_t searched = 0;
+  for (const Point& c : candidates) {
+    bool seen = false;
+    for (const Point& e : ends) seen = seen || same_place(c, e);
+    if (seen && !ends.empty()) continue;
+    Point p = c;
+    if (searched <= kSearchedMinima) {
+      p.ssq = compass(P, p.v, p.ssq);
+      ++searched;
+    }
     ends.push_back(p);
   }
   const Point rules_end = ends.front();
-  for (size_t i = searched; i < candidates.size(); ++i) {
-    ends.push_back(candidates[i]);
-  }
   std::stable_sort(ends.begin(), ends.end(),
                    [](const Point& a, const Point& b) { return a.ssq < b.ssq; });
   v = ends.front().v;
   // The rules' own basin first, where it is another.
-  if (std::isfinite(rules_end.ssq) && !same_place(rules_end.v, v)) {
-    alternatives.push_back(rules_end.v);
+  std::vector<Point> kept{ends.front()};
+  if (std::isfinite(rules_end.ssq) && !same_place(rules_end, ends.front())) {
+    kept.push_back(rules_end);
   }
-  for (size_t i = 1; i < ends.size() && alternatives.size() < kAlternatives;
-       ++i) {
+  for (size_t i = 1; i < ends.size() && kept.size() <= kAlternatives; ++i) {
     if (!std::isfinite(ends[i].ssq)) break;
-    bool seen = same_place(ends[i].v, v);
-    for (const CoefficientValues& a : alternatives) {
-      seen = seen || same_place(ends[i].v, a);
-    }
-    if (!seen) alternatives.push_back(ends[i].v);
+    bool seen = false;
+    for (const Point& k : kept) seen = seen || same_place(ends[i], k);
+    if (!seen) kept.push_back(ends[i]);
   }
+  for (size_t i = 1; i < kept.size(); ++i) alternatives.push_back(kept[i].v);
+}
+
+// Why the model cannot be evaluated at v, in one sentence.
+std::string outside_domain_reason(Profile& P, const CoefficientValues& v) {
+  models::ParameterVector b{};
+  for (int k = 1; k <= kCoefficients; ++k) b[models::slot_of(k)] = v[size_t(k - 1)];
+  std::vector<double> f(size_t(P.NFIT));
+  const models::EvalStatus st =
+      models::EVALOBS(b, f, P.X(), P.NRET, P.NFIT, P.MTYPE, P.METHOD,
+                      std::array<int, 7>{});
+  switch (st) {
+    case models::EvalStatus::kWcsNotAboveWcr:
+      return "theta_s is not above theta_r, which the model needs.";
+    case models::EvalStatus::kAlphaNotPositive:
+      return "alpha is not positive, which the model needs.";
+    case models::EvalStatus::kNNotPositive:
+      return "n is not positive, which the model needs.";
+    case models::EvalStatus::kMNotPositive:
+      return "m is not positive, which the model needs.";
+    case models::EvalStatus::kKsNotPositive:
+      return "Ks is not positive, which the model needs.";
+    case models::EvalStatus::kNTooSmall:
+      return "n is too small for this model's conductivity.";
+    case models::EvalStatus::kGammaArgNotPositive:
+      return "m and n give the conductivity's gamma function no positive "
+             "argument.";
+    case models::EvalStatus::kOk:
+      break;
+  }
+  return "The sum of squares at every start found is not finite.";
 }
 
 }  // namespace
@@ -850,8 +941,7 @@ StartValues automatic_start(const Problem& problem,
   }
   const double S = final_profile->ssq(v);
   if (!std::isfinite(S)) {
-    return failed(kStartOutsideDomain,
-                  "No start inside the model's domain was found.");
+    return failed(kStartOutsideDomain, outside_domain_reason(*final_profile, v));
   }
   out.values = v;
   out.SSQ = S;
