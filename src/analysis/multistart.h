@@ -54,7 +54,7 @@ struct MultiStartOptions {
   // executor do not nest.
   estimation::Executor* executor = nullptr;
   const std::atomic<bool>* cancel = nullptr;
-  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::optional<std::chrono::steady_clock::time_point> deadline{};
 };
 
 // One start and where it ended.
