@@ -409,7 +409,8 @@ class Search {
 struct Result {
   std::string code;
   bool counted = false;
-  double best = kInf;       // the search
+  double best = kInf;       // the best known: the search or a fit below it
+  double search = kInf;     // the search alone
   double best_physical = kInf;  // the search with theta_s <= 1
   double multi = kInf;      // the default multi-start (kInf: not fitted)
   double automatic = kInf;  // start 0 alone
@@ -440,6 +441,18 @@ std::string general(double x) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.4g", x);
   return buf;
+}
+
+// Where the search's optimum of a sample lies: beyond a water content (an
+// optimum the evaluation's cut-offs make), at an asymptote the iteration
+// approaches without end, or inside.
+std::string where(const Result& r, int MTYPE) {
+  const std::array<double, 7>& c = r.best_coef;
+  if (c[1] > 1.0) return "theta_s > 1";
+  if (c[2] < 0.01 / r.hmax) return "alpha < 1/(100 h_max)";
+  if (MTYPE >= 5 && c[3] < 0.01) return "n < 0.01";
+  if (MTYPE <= 4 && c[3] > 50.0) return "n > 50";
+  return "inside";
 }
 
 template <class F>
@@ -575,8 +588,8 @@ int main(int argc, char** argv) {
 
   std::printf("| Fits | Samples | Multi-start reached | Automatic start alone | "
               "Rules alone (no profile) | Multi-start, search with theta_s <= 1 | "
-              "Automatic alone, search with theta_s <= 1 |\n"
-              "|---|---|---|---|---|---|---|\n");
+              "Automatic alone, search with theta_s <= 1 | Multi-start below the search |\n"
+              "|---|---|---|---|---|---|---|---|\n");
   std::string rest_tables, worst_tables;
   for (const Case& c : kCases) {
     std::vector<Result> results(samples.size());
@@ -615,10 +628,14 @@ int main(int argc, char** argv) {
       r.best_coef = search.best_coef_;
       Search physical(p, 1.0);
       r.best_physical = physical.best();
+      // The best known: where a fit went lower than the search, the fit.
+      r.search = r.best;
+      r.best = std::min({r.best, r.multi, r.automatic, r.rules});
+      r.best_physical = std::min({r.best_physical, r.multi, r.automatic, r.rules});
     });
     int n = 0, multi = 0, automatic = 0, rules = 0, better = 0;
     int multi_phys = 0, auto_phys = 0;
-    std::map<std::string, int> rest_multi, rest_auto;
+    std::map<std::string, int> rest_multi, rest_auto, where_multi, where_auto;
     auto bucket = [](double ssq, double best, const std::string& failure) {
       if (!failure.empty()) return "no start: " + failure;
       if (!std::isfinite(ssq)) return std::string("not fitted");
@@ -636,12 +653,17 @@ int main(int argc, char** argv) {
       multi += m_ok;
       automatic += reached(r.automatic, r.best);
       rules += reached(r.rules, r.best);
-      better += r.multi < r.best * (1.0 - 1e-3);
+      better += r.multi < r.search * (1.0 - 1e-3);
       multi_phys += reached(r.multi, r.best_physical);
       auto_phys += reached(r.automatic, r.best_physical);
-      if (!m_ok) ++rest_multi[bucket(r.multi, r.best, r.failure)];
-      if (!reached(r.automatic, r.best))
+      if (!m_ok) {
+        ++rest_multi[bucket(r.multi, r.best, r.failure)];
+        ++where_multi[where(r, c.MTYPE)];
+      }
+      if (!reached(r.automatic, r.best)) {
         ++rest_auto[bucket(r.automatic, r.best, r.failure)];
+        ++where_auto[where(r, c.MTYPE)];
+      }
       if (!reached(r.automatic, r.best) || !m_ok) misses.push_back(&r);
       if (detail != nullptr) {
         std::fprintf(detail, "\"%s\",%s,%.10g,%.10g,%.10g,%.10g,%.10g,%d,%s,%g,%g", c.name,
@@ -655,14 +677,10 @@ int main(int argc, char** argv) {
     auto share = [&](int k) {
       return std::to_string(k) + " (" + fixed(100.0 * k / std::max(n, 1), 1) + " %)";
     };
-    std::printf("| %s | %d | %s | %s | %s | %s | %s |\n", c.name, n,
+    std::printf("| %s | %d | %s | %s | %s | %s | %s | %d |\n", c.name, n,
                 share(multi).c_str(), share(automatic).c_str(),
                 share(rules).c_str(), share(multi_phys).c_str(),
-                share(auto_phys).c_str());
-    if (better > 0) {
-      std::fprintf(stderr, "%s: the multi-start beat the search on %d samples\n",
-                   c.name, better);
-    }
+                share(auto_phys).c_str(), better);
 
     rest_tables += std::string("\n**") + c.name +
                    "**: SSQ / best of the samples not reached\n\n"
@@ -672,6 +690,16 @@ int main(int argc, char** argv) {
     for (auto& [k, v] : rest_auto) rows[k].second = v;
     if (rows.empty()) rest_tables += "| (none) | 0 | 0 |\n";
     for (auto& [k, v] : rows) {
+      rest_tables += "| " + k + " | " + std::to_string(v.first) + " | " +
+                     std::to_string(v.second) + " |\n";
+    }
+    rest_tables += "\n| The search's optimum of those | Multi-start | Automatic start alone |\n"
+                   "|---|---|---|\n";
+    std::map<std::string, std::pair<int, int>> places;
+    for (auto& [k, v] : where_multi) places[k].first = v;
+    for (auto& [k, v] : where_auto) places[k].second = v;
+    if (places.empty()) rest_tables += "| (none) | 0 | 0 |\n";
+    for (auto& [k, v] : places) {
       rest_tables += "| " + k + " | " + std::to_string(v.first) + " | " +
                      std::to_string(v.second) + " |\n";
     }
@@ -686,15 +714,19 @@ int main(int argc, char** argv) {
     });
     worst_tables += std::string("\n**") + c.name +
                     "**: worst cases\n\n"
-                    "| id | best SSQ (search) | multi-start / best | automatic / best | "
-                    "starts near the best |\n|---|---|---|---|---|\n";
-    if (misses.empty()) worst_tables += "| (none) | | | | |\n";
+                    "| id | best SSQ | multi-start / best | automatic / best | "
+                    "starts near the best | search's theta_r, theta_s, alpha, n | where |\n"
+                    "|---|---|---|---|---|---|---|\n";
+    if (misses.empty()) worst_tables += "| (none) | | | | | | |\n";
     for (size_t i = 0; i < misses.size() && int(i) < worst; ++i) {
       const Result& r = *misses[i];
       worst_tables += "| " + r.code + " | " + general(r.best) + " | " +
                       (r.failure.empty() ? general(r.multi / r.best) : "no start: " + r.failure) +
                       " | " + general(r.automatic / r.best) + " | " +
-                      std::to_string(r.near_best) + " of " + std::to_string(starts) + " |\n";
+                      std::to_string(r.near_best) + " of " + std::to_string(starts) + " | " +
+                      general(r.best_coef[0]) + ", " + general(r.best_coef[1]) + ", " +
+                      general(r.best_coef[2]) + ", " + general(r.best_coef[3]) + " | " +
+                      where(r, c.MTYPE) + " |\n";
     }
   }
   std::printf("%s%s", rest_tables.c_str(), worst_tables.c_str());

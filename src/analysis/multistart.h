@@ -5,13 +5,15 @@
 // Start 0 is the automatic start (or the problem's own values). Then come
 // the other local minima the automatic start's profile found (each in a
 // basin of its own), and then, up to N, a Halton set (bases 3, 5, 7, ...)
-// spread around start 0, inside the model's domain, over the coefficients
-// the iteration can get stuck on:
-//   alpha    log10 alpha within 1.5 decades of start 0;
+// alternately around start 0 and over the whole range the data suggest,
+// over the coefficients the iteration can get stuck on:
+//   alpha    log10 alpha within 1.5 decades of start 0's, or anywhere from
+//            2 decades below 1/h_max to 2 above 1/h_min;
 //   n        van Genuchten: log(n - n0) within 2 of start 0's, reaching at
-//            least n0 + 2 (n0 the run's restriction 1.05 or 2.05); Brooks
-//            and Corey: log n within 1.5;
-//   m        (free, MTYPE 1, 2) log m within 1;
+//            least n0 + 2 (n0 the run's restriction 1.05 or 2.05), or n - n0
+//            from 0.01 to 30; Brooks and Corey: log n within 1.5 of start
+//            0's, or n from 0.02 to 10;
+//   m        (free, MTYPE 1, 2) log m within 1, or m from 0.05 to 3;
 //   l        (free) anywhere in [-5, 5] but 0.1 around 0: the iteration
 //            never changes a coefficient's sign, so both signs are started;
 //   theta_r, theta_s  (K/D against water content only, where they shape

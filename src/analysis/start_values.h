@@ -19,25 +19,36 @@
 //            (or the two points around h50): the n whose curve has that slope
 //            at Se = 0.5 (Brooks and Corey: n = 2 |slope| / ln 10). m, where
 //            it is free, starts at 1 - 1/n (Mualem) or 1 - 2/n (Burdine).
-// K/D only (MFIT 2): theta_s a little above the wettest K/D water content,
-//   theta_r half the driest, n 1.5 (2.5 Burdine, 0.5 Brooks and Corey),
-//   alpha 1 / (median head); the profile below then sets alpha and n.
+// K/D only (MFIT 2): theta_s 1 % of their range above the wettest K/D
+//   water content, theta_r half the driest, n 1.5 (2.5 Burdine, 0.5 Brooks
+//   and Corey), alpha 1 / (median head); the profile then sets them.
 // Ks and l: the conditionally linear estimate at the other values. On the
 //   log scale log10 K (or D) is log10 Ks + l log10 Se + terms of the shape
 //   alone, so log10 Ks and a free l are the weighted least-squares solution
 //   of a linear system, in closed form. A linear-scale fit takes l from the
 //   log scale and Ks = sum w^2 y k / sum w^2 k^2 (k the model at Ks 1). l is
 //   kept in [-10, 10] and at least 0.01 away from 0 (the EXPO rule's band).
-// Profile (StartOptions::refine, the default): the rules' alpha and n are
-//   then improved on a grid over log alpha (the data's head range, quarter
-//   decades) and n (13 values above the model's bound), and by a compass
-//   search from the best point. At every point theta_r and theta_s are the
-//   bounded linear least-squares values (theta_r >= 0, theta_s > theta_r),
-//   Ks and l as above, and the point is scored by the fit's own weighted sum
-//   of squares. A theta_r the data put at 0 starts at kThetaRStart.
-// Every start is clamped to what the run accepts: n at least 1.05 (MTYPE 1,
-// 3), 2.05 (MTYPE 2, 4) or 0.005 (Brooks and Corey), and it is evaluated
-// once: a start outside the model's domain is never returned.
+// Profile (StartOptions::refine, the default): a grid over log10 alpha
+//   (quarter decades from 5 decades below 1/h_max to 5 above 1/h_min; for
+//   Brooks and Corey also 1/alpha between each two neighbouring heads) and
+//   n (17 values from just above the evaluation's bound, 1.005, 2.005 or
+//   0, up to 50 above it), m tied to n. At every point theta_r and theta_s
+//   are the bounded linear least-squares values (theta_r >= 0, theta_s >
+//   theta_r; with D(theta) data theta_s is put above the wettest D record,
+//   where the evaluation holds log10 D at 30), Ks and l as above, and the
+//   point is scored by the fit's own weighted sum of squares. A compass
+//   search then starts from the rules' point and from the four best
+//   distinct local minima of the grid (for Brooks and Corey also the best
+//   point of each set of saturated heads, whose valley crosses the grid);
+//   the lowest end is the start, and the other distinct ends are kept as
+//   alternatives for the multi-start. K/D against water content alone
+//   searches theta_r and theta_s too (the run holds alpha).
+// Every start is then made what the run accepts: n at least 1.05 (MTYPE 1,
+// 3), 2.05 (MTYPE 2, 4) or 0.005 (Brooks and Corey), the linear ones solved
+// again at that n, a free theta_r that the data put at 0 at kThetaRStart,
+// and it is evaluated once: a start outside the model's domain is never
+// returned. At most 256 points of each group enter the profile (a larger
+// group is thinned evenly), so a large sample starts as fast as a small one.
 #ifndef KOLA_ANALYSIS_START_VALUES_H_
 #define KOLA_ANALYSIS_START_VALUES_H_
 
