@@ -436,20 +436,24 @@ std::string fixed(double x, int digits) {
   return buf;
 }
 
-std::string general(double x) {
+std::string general(double x, int digits = 4) {
   if (!std::isfinite(x)) return "-";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4g", x);
+  std::snprintf(buf, sizeof buf, "%.*g", digits, x);
   return buf;
 }
 
+// SSQ / best, to the digits that show the 0.1 %.
+std::string ratio(double ssq, double best) { return general(ssq / best, 5); }
+
 // Where the search's optimum of a sample lies: beyond a water content (an
-// optimum the evaluation's cut-offs make), at an asymptote the iteration
-// approaches without end, or inside.
+// optimum the evaluation's cut-offs make), where no start may be (n below
+// the run's restriction of a start, 1.05), at an asymptote (n towards 0 or
+// towards a step), or inside.
 std::string where(const Result& r, int MTYPE) {
   const std::array<double, 7>& c = r.best_coef;
   if (c[1] > 1.0) return "theta_s > 1";
-  if (c[2] < 0.01 / r.hmax) return "alpha < 1/(100 h_max)";
+  if (MTYPE <= 4 && c[3] < 1.05) return "n < 1.05";
   if (MTYPE >= 5 && c[3] < 0.01) return "n < 0.01";
   if (MTYPE <= 4 && c[3] > 50.0) return "n > 50";
   return "inside";
@@ -721,8 +725,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < misses.size() && int(i) < worst; ++i) {
       const Result& r = *misses[i];
       worst_tables += "| " + r.code + " | " + general(r.best) + " | " +
-                      (r.failure.empty() ? general(r.multi / r.best) : "no start: " + r.failure) +
-                      " | " + general(r.automatic / r.best) + " | " +
+                      (r.failure.empty() ? ratio(r.multi, r.best) : "no start: " + r.failure) +
+                      " | " + ratio(r.automatic, r.best) + " | " +
                       std::to_string(r.near_best) + " of " + std::to_string(starts) + " | " +
                       general(r.best_coef[0]) + ", " + general(r.best_coef[1]) + ", " +
                       general(r.best_coef[2]) + ", " + general(r.best_coef[3]) + " | " +
