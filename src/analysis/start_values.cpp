@@ -13,12 +13,17 @@
 #include "models/hydraulic.h"
 
 namespace analysis {
-namespace start_detail {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Heads at or below this are the saturated h = 0 records as prepared.
 constexpr double kZeroHead = 1e-5;
+
+}  // namespace
+
+namespace start_detail {
+namespace {
+
 // A K/D value on the log scale at the evaluation's limit does not move
 // with Ks: it stays out of the linear estimate.
 constexpr double kLogLimit = 30.0;
@@ -96,12 +101,15 @@ bool Profile::init(const Problem& problem, bool thin) {
   if (a.outcome == Outcome::kAbandoned) {
     code = kStartPreparation;
     switch (a.abandon_reason) {
-      case AbandonReason::kNoLogarithm:
-        reason = "K/D observation " +
-                 std::to_string(a.abandon_observation - a.NRET) +
+      case AbandonReason::kNoLogarithm: {
+        // The report numbers it among all observations; here the K/D row.
+        size_t row = 0;
+        while (row + 1 < problem.kd.size() && problem.kd[row].y > 0.0) ++row;
+        reason = "K/D observation " + std::to_string(row + 1) +
                  " has the value " + number_text(a.abandon_value) +
                  ", which a fit on the logarithm cannot take.";
         break;
+      }
       case AbandonReason::kNothingToWeight:
         reason =
             "The K/D values are all 0 on the scale fitted, so the weights "
@@ -381,10 +389,8 @@ using start_detail::kWcs;
 using start_detail::Profile;
 using start_detail::Solve;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kLn10 = 2.302585092994046;
 constexpr double kLog10Of2 = 0.30102999566398120;
-constexpr double kZeroHead = 1e-5;
 constexpr double kLargestN = 50.0;
 
 double& at(CoefficientValues& v, int k) { return v[size_t(k - 1)]; }
@@ -671,6 +677,8 @@ double compass(Profile& P, CoefficientValues& v, double best) {
         const double t =
             coordinate(P, axis.k, at(v, axis.k)) + sign * axis.step;
         const double x = value_at(P, axis.k, t);
+        // n moves with a free m tied to it (m has its own axis too): the
+        // search then follows the curves of the tied models.
         if (axis.k == kN) {
           P.set_n(u, x);
         } else {

@@ -278,6 +278,9 @@ TEST(AutomaticStart, SaysWhyNoStartExists) {
   Problem no_log = settings(3, 4, 0, "1111001");
   no_log.retention = good;
   no_log.kd = observations(kh, {1.0, 0.0, 0.01});
+  // K/D alone, the retention rows present but not fitted: still the K/D row.
+  Problem no_log_kd_only = no_log;
+  no_log_kd_only.MFIT = 2;
   Problem kd_point = settings(3, 4, 2, "0011001");
   kd_point.kd = observations({100, 100}, {0.5, 0.6});
   Problem kd_flat = settings(3, 4, 2, "0011001");
@@ -291,6 +294,9 @@ TEST(AutomaticStart, SaysWhyNoStartExists) {
       {__LINE__, nan, kStartNotFinite,
        "Retention observation 4 holds a value that is not a finite number."},
       {__LINE__, no_log, kStartPreparation,
+       "K/D observation 2 has the value 0, which a fit on the logarithm "
+       "cannot take."},
+      {__LINE__, no_log_kd_only, kStartPreparation,
        "K/D observation 2 has the value 0, which a fit on the logarithm "
        "cannot take."},
       {__LINE__, kd_point, kStartKdOnePoint, ""},
