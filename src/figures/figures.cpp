@@ -316,6 +316,23 @@ plot::Figure failed_figure(std::string_view id, std::string_view reason) {
   return figure;
 }
 
+std::optional<RetentionData> retention_data(const Analysis& a) {
+  const std::vector<analysis::FittedRow>& rows = a.fitted_retention;
+  if (failure_reason(a) || (rows.empty() && !a.table)) return std::nullopt;
+  RetentionData d;
+  for (const analysis::FittedRow& row : rows) {
+    const double head = row.x <= kZeroHead ? 0.0 : row.x;
+    push_finite(d.h, d.theta, head, row.y);
+    push_finite(d.h_residual, d.residual, head, row.r);
+    if (head == 0 && std::isfinite(row.f)) d.fitted_at_zero = row.f;
+  }
+  d.range =
+      rows.empty() ? model_head_range(a) : log_axis_range(head_extent(d.h));
+  d.curve = retention_curve(a, d.range.lo, d.range.hi, kCurvePoints);
+  d.observed = !rows.empty();
+  return d;
+}
+
 std::optional<plot::Figure> retention_figure(const Analysis& a,
                                              std::string_view id,
                                              std::string_view model) {
@@ -323,40 +340,29 @@ std::optional<plot::Figure> retention_figure(const Analysis& a,
     if (!has_retention_data(a)) return std::nullopt;
     return failed_figure(id, *reason);
   }
-  const std::vector<analysis::FittedRow>& rows = a.fitted_retention;
-  if (rows.empty() && !a.table) return std::nullopt;
-
-  std::vector<double> h, theta, hr, r;
-  std::optional<double> at_zero;
-  for (const analysis::FittedRow& row : rows) {
-    const double head = row.x <= kZeroHead ? 0.0 : row.x;
-    push_finite(h, theta, head, row.y);
-    push_finite(hr, r, head, row.r);
-    if (head == 0 && std::isfinite(row.f)) at_zero = row.f;
-  }
-  const plot::Range range =
-      rows.empty() ? model_head_range(a) : log_axis_range(head_extent(h));
+  std::optional<RetentionData> d = retention_data(a);
+  if (!d) return std::nullopt;
 
   plot::Panel main;
   main.x = plot::log_axis(std::string(kHeadLabel));
-  main.x.min = range.lo;
-  main.x.max = range.hi;
+  main.x.min = d->range.lo;
+  main.x.max = d->range.hi;
   main.y = plot::linear_axis(std::string(kWaterContentLabel));
   main.top = plot::TopAxis{"pF", 1.0, 0.0};
   main.edge_note = std::string(kEdgeNote);
   main.legend.lines = legend_head(id, model, a.MTYPE);
   std::optional<plot::Series> observed;
-  if (!rows.empty()) observed = observed_series(h, theta, true);
-  add_series(main, std::move(observed), at_zero, a,
-             retention_curve(a, range.lo, range.hi, kCurvePoints));
+  if (d->observed) observed = observed_series(d->h, d->theta, true);
+  add_series(main, std::move(observed), d->fitted_at_zero, a,
+             std::move(d->curve));
   std::vector<int> coefficients{1, 2, 3, 4};
   if (a.MTYPE <= 2) coefficients.push_back(5);
   legend_tail(a, coefficients, main.legend.lines);
 
   std::optional<plot::Panel> residual;
-  if (!rows.empty()) {
-    residual = residual_panel(main, "residual θ", std::move(hr), std::move(r),
-                              true);
+  if (d->observed) {
+    residual = residual_panel(main, "residual θ", std::move(d->h_residual),
+                              std::move(d->residual), true);
   }
   return arrange(std::move(main), std::move(residual));
 }

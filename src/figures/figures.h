@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "plot/axis.h"
 #include "plot/figure.h"
 
 namespace figures {
@@ -44,6 +45,22 @@ Curve retention_curve(const analysis::Analysis& a, double lo, double hi,
 // evaluation holds at its limits (log10 K at -30, log10 D at ±30) are left
 // out, so a curve never runs along a clamp.
 Curve kd_curve(const analysis::Analysis& a, double lo, double hi, int points);
+
+// The retention data of an analysis as its figures draw them.
+struct RetentionData {
+  bool observed = false;     // points and residuals (else the curve alone)
+  std::vector<double> h;     // heads, 0 for h = 0 (at or below kZeroHead)
+  std::vector<double> theta;  // observed water contents
+  std::vector<double> h_residual, residual;  // θ − θ_fit
+  std::optional<double> fitted_at_zero;      // θ_fit at h = 0, if observed
+  plot::Range range;  // of the head axis: whole decades around the heads
+  Curve curve;        // over `range`
+};
+
+// nullopt when the analysis failed (see failure_reason) or has neither
+// retention data nor a property table; without data the heads run where
+// the model's water content changes.
+std::optional<RetentionData> retention_data(const analysis::Analysis& a);
 
 // What a figure shows; its name in file names.
 enum class Kind { kRetention, kConductivity, kDiffusivity };

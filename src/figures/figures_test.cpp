@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/testing.h"
 #include "figures/legend.h"
+#include "figures/overview.h"
 #include "figures/testing.h"
 #include "plot/file.h"
 #include "plot/render.h"
@@ -406,6 +408,63 @@ TEST(SampleFigures, RealSoils) {
            f.figure);
     }
   }
+}
+
+// The same analysis gives the same bytes in every format: analysed and
+// drawn again, after other figures, and on several threads at once.
+TEST(SampleFigures, SameBytesWhateverWasDrawnBeforeAndOnManyThreads) {
+  const testing::Run run = soil_run(3, 4, 0, {0, 0.55, 0.05, 1.08, 0, 0.5, 1500},
+                           {0, 1, 1, 1, 0, 0, 1});
+  const auto figures = [&] {
+    const analysis::Analysis a = analyse_soil("hollern", "HOLLERN.DAT", run);
+    std::vector<plot::Figure> out;
+    for (SampleFigure& f : sample_figures(a, "HOLLERN", "")) {
+      out.push_back(std::move(f.figure));
+    }
+    return out;
+  };
+  const std::vector<plot::Figure> first = figures();
+  ASSERT_EQ(first.size(), 2u);
+  const plot::Format kFormats[] = {plot::Format::kSvg, plot::Format::kPng,
+                                   plot::Format::kPdf};
+  std::vector<std::string> want;
+  for (const plot::Figure& f : first) {
+    for (const plot::Format format : kFormats) {
+      want.push_back(plot::render(f, format).bytes);
+    }
+  }
+  const std::vector<plot::Panel> cells{
+      overview_cell(analysis::analyse(loam(3, 4)), "a"),
+      overview_cell(analysis::analyse(loam(5, 3)), "b")};
+  const std::string sheet = plot::render_pdf(overview(cells, "t")).bytes;
+
+  // Other figures first, then the same ones again, from a new analysis.
+  for (const int MTYPE : {1, 5}) {
+    for (const SampleFigure& f :
+         sample_figures(analysis::analyse(loam(MTYPE, 6)), "other", "")) {
+      for (const plot::Format format : kFormats) {
+        ASSERT_EQ(plot::render(f.figure, format).error, std::nullopt);
+      }
+    }
+  }
+  const std::vector<plot::Figure> second = figures();
+  std::vector<std::string> got(want.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = want.size(); i-- > 0;) {
+        if (i % 4 != t) continue;
+        got[i] = plot::render(second[i / 3], kFormats[i % 3]).bytes;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(want[i].empty());
+    EXPECT_TRUE(got[i] == want[i]);
+  }
+  EXPECT_EQ(plot::render_pdf(overview(cells, "t")).bytes, sheet);
 }
 
 }  // namespace

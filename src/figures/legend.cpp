@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kMinus = "\u2212";
 constexpr std::string_view kPlusMinus = " \u00b1 ";
 constexpr std::string_view kTimes = "\u00d7";
-constexpr std::size_t kIdLength = 40;  // characters of an id shown
 
 double pow10(int e) { return std::pow(10.0, static_cast<double>(e)); }
 
@@ -178,12 +177,12 @@ std::optional<std::string> fit_note(const analysis::Analysis& a) {
   return std::nullopt;
 }
 
-std::string shown_id(std::string_view id) {
+std::string shown_id(std::string_view id, std::size_t most) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < id.size(); ++i) {
     // A byte that is not a UTF-8 continuation starts a character.
     if ((static_cast<unsigned char>(id[i]) & 0xC0) != 0x80 &&
-        ++characters > kIdLength) {
+        ++characters > most) {
       return plot::escape_markup(id.substr(0, i)) + "\u2026";
     }
   }

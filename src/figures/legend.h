@@ -43,9 +43,10 @@ std::string rsquared_line(const analysis::Analysis& a);
 std::optional<std::string> fit_note(const analysis::Analysis& a);
 
 // "sample <id>", the id shown as it is (markup characters escaped) and cut
-// to 40 characters with an ellipsis.
+// to 40 characters with an ellipsis; "" for an empty id.
 std::string sample_line(std::string_view id);
-std::string shown_id(std::string_view id);
+// The id so shown, cut to `characters`.
+std::string shown_id(std::string_view id, std::size_t characters = 40);
 
 // The model of MTYPE 1..6 in words, e.g. "van Genuchten–Mualem, m = 1 − 1/n".
 std::string model_title(int MTYPE);
