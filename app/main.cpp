@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "batch/version.h"
 #include "driver/run.h"
 #include "frontend/dos_screen.h"
 #include "frontend/frontend.h"
@@ -26,6 +28,19 @@ void say_on_standard_error(const std::string& message) {
   std::fflush(stderr);
 }
 
+constexpr const char* kUsage =
+    "Usage: kola [FILE ...]\n"
+    "Analysis of soil hydraulic properties: fits retention and conductivity\n"
+    "or diffusivity models to measured data. kola is a console program\n"
+    "driven by KOLA.CTL in the working folder; without one it asks for\n"
+    "every setting and writes it. The FILE arguments name the files of\n"
+    "report units written before they were connected.\n"
+    "\n"
+    "  kola --help     this text\n"
+    "  kola --version  the version\n"
+    "\n"
+    "For scripts and many samples, see kolafit --help.\n";
+
 // A temporary file that a save killed half-way left beside KOLA.CTL (beside
 // the file it leads to, when it is a link).
 void remove_stale_control_file_temporaries() {
@@ -40,6 +55,16 @@ void remove_stale_control_file_temporaries() {
 int main(int argc, char** argv) {
   // Before anything is opened: a report file must never become the screen.
   textio::open_closed_standard_streams();
+  // Alone on the command line, --help and --version answer and end; any
+  // other argument is a file name, as it always was.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::fputs(("kola " + std::string(batch::kVersion) + "\n").c_str(), stdout);
+    return 0;
+  }
   remove_stale_control_file_temporaries();
   // A file that outgrows the size limit is a write error the run reports,
   // not a signal that ends the program without a word.

@@ -11,6 +11,7 @@
 #include "classic/data_file.h"
 #include "classic/problem.h"
 #include "classic/report.h"
+#include "classic/run_files.h"
 #include "estimation/parallel.h"
 #include "frontend/keyboard.h"
 #include "models/proptable.h"
@@ -75,26 +76,6 @@ void pause_with(textio::Console& console, const textio::Layout& layout,
   textio::HITRETURN(console);
 }
 
-// The first name that two files would share, in the order OUTFILE, RETFILE,
-// CONFILE, each against the later ones, the data file and the control file.
-// A blank name names no file.
-std::optional<std::string> colliding_name(const frontend::RunSettings& s) {
-  const std::array<std::string_view, 3> names{
-      trimmed(s.OUTFILE), trimmed(s.RETFILE), trimmed(s.CONFILE)};
-  const std::string_view data = s.MFIT != 3 ? trimmed(s.INFILE) : "";
-  for (std::size_t a = 0; a < names.size(); ++a) {
-    const std::string_view name = names[a];
-    if (name.empty()) continue;
-    for (std::size_t b = a + 1; b < names.size(); ++b) {
-      if (textio::same_file(name, names[b])) return std::string(name);
-    }
-    if (textio::same_file(name, data) ||
-        textio::same_file(name, textio::kControlFileName)) {
-      return std::string(name);
-    }
-  }
-  return std::nullopt;
-}
 
 // The two plot files of the property table, on units 5 and 6 in the order
 // they are opened. A blank name leaves its unit unconnected until written.
@@ -197,7 +178,7 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
     pause_with(console, kMissingData);
     return RunOutcome::kMissingData;
   }
-  if (std::optional<std::string> name = colliding_name(s)) {
+  if (std::optional<std::string> name = classic::colliding_name("", s)) {
     textio::CLEARSCREEN(console);
     console.write(kNameCollision, *name);
     textio::HITRETURN(console);

@@ -10,6 +10,14 @@ namespace {
 
 constexpr std::chrono::microseconds kWatch{200};
 
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 }  // namespace
 
 int available_cores() {
@@ -49,9 +57,12 @@ void ThreadPool::work() {
     if (!stopping_ && generation_.load() == seen) {
       lock.unlock();
       const auto until = std::chrono::steady_clock::now() + kWatch;
-      while (generation_.load(std::memory_order_acquire) == seen &&
-             std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
+      // A pause, not a yield: a yield is a system call that costs more
+      // than the wait it saves on a busy machine.
+      for (int spin = 0; generation_.load(std::memory_order_acquire) == seen;
+           ++spin) {
+        relax();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
       }
       lock.lock();
       ++sleeping_;

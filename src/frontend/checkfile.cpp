@@ -1,11 +1,8 @@
 #include "frontend/checkfile.h"
 
-#include <sys/stat.h>
-
-#include <array>
-#include <cctype>
 #include <string>
 
+#include "classic/run_files.h"
 #include "textio/console_helpers.h"
 #include "textio/files.h"
 #include "textio/layout.h"
@@ -28,46 +25,15 @@ std::string padded12(std::string_view text) {
   return name;
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The printer, the console and their kin open as devices, never as files of
-// the working folder: a run must treat them as taken.
-bool is_device_name(std::string_view name) {
-  const std::string u = upper(name);
-  if (u == "PRN" || u == "CON" || u == "NUL" || u == "AUX") return true;
-  if (u.size() == 4 && (u.starts_with("COM") || u.starts_with("LPT")) &&
-      u[3] >= '1' && u[3] <= '9') {
-    return true;
-  }
-  return false;
-}
-
-// Whether the name is taken; `link_itself`: a symbolic link counts, wherever
-// it leads.
-bool exists(std::string_view name, bool link_itself) {
-  // The name a run would open.
-  name = textio::trim_file_name(name);
-  // The system sees a name only up to a NUL; a run opens that file, so that
-  // is the file tested.
-  name = name.substr(0, name.find('\0'));
-  if (name.empty()) return false;
-  if (is_device_name(name)) return true;
-  const std::string path(name);
-  struct stat info;
-  return (link_itself ? ::lstat(path.c_str(), &info)
-                      : ::stat(path.c_str(), &info)) == 0;
-}
-
 }  // namespace
 
-bool file_exists(std::string_view name) { return exists(name, false); }
+bool file_exists(std::string_view name) {
+  return classic::file_exists_in("", name);
+}
 
-bool output_name_taken(std::string_view name) { return exists(name, true); }
+bool output_name_taken(std::string_view name) {
+  return classic::output_name_taken_in("", name);
+}
 
 void CHECKFILE(textio::Console& console, std::string& name, int kind) {
   if (kind == 1) {

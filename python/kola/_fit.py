@@ -1,0 +1,451 @@
+"""kola.fit and its result, kola.Fit."""
+
+import collections.abc
+import functools
+import html
+import math
+
+import numpy as np
+
+from . import _checks
+from . import _kola
+from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS, m_follows_from_n, m_of
+from ._start import interim_start
+
+# The settings kola.fit does not offer: the iteration log shows the start and
+# the last iteration (KITER 1); the report's property table has 50 points.
+_KITER = 1
+_NPTS = 50
+_MAX_ITERATIONS = 1_000_000
+
+_ONLY = {None: None, "retention": 1, "conductivity": 2}
+
+
+class Correlation(np.ndarray):
+    """The correlation matrix of the free coefficients; `names` are their keys
+    in the order of the rows and columns."""
+
+    def __new__(cls, matrix, names):
+        obj = np.asarray(matrix, dtype=np.float64).view(cls)
+        obj.names = tuple(names)
+        return obj
+
+    def __array_finalize__(self, obj):
+        self.names = getattr(obj, "names", ())
+
+
+def _optional_vector(value, name, **limits):
+    return None if value is None else _checks.observations(value, name, **limits)
+
+
+def _pairs(x, x_name, y, y_name, w, w_name, x_limits, y_limits):
+    """Checked arrays of one data group, or (None, None, None)."""
+    if x is None and y is None:
+        if w is not None:
+            raise TypeError(f"{w_name} is given without {x_name} and {y_name}")
+        return None, None, None
+    if x is None or y is None:
+        given, missing = (x_name, y_name) if y is None else (y_name, x_name)
+        raise TypeError(f"{given} is given without {missing}")
+    x = _checks.observations(x, x_name, **x_limits)
+    y = _checks.observations(y, y_name, **y_limits)
+    _checks.same_length(x, x_name, y, y_name)
+    if w is None:
+        w = np.zeros_like(x)  # 0: not given, the analysis takes 1
+    else:
+        w = _checks.observations(w, w_name, low=0.001,
+                                 why=" (below 0.001 a weight counts as not given)")
+        _checks.same_length(x, x_name, w, w_name)
+    return x, y, w
+
+
+def _coefficient_mapping(value, name, MTYPE, model):
+    if value is None:
+        return {}
+    if not isinstance(value, collections.abc.Mapping):
+        raise TypeError(f"{name} must be a dict keyed by {', '.join(COEFFICIENT_KEYS)}, "
+                        f"not {type(value).__name__}")
+    out = {}
+    for key, v in value.items():
+        if not isinstance(key, str):
+            raise TypeError(f"{name} has the key {key!r}; the keys are strings")
+        if key not in COEFFICIENT_KEYS:
+            raise ValueError(f"{name} has the key {key!r}; the keys are "
+                             + ", ".join(COEFFICIENT_KEYS))
+        if key == "m" and m_follows_from_n(MTYPE):
+            raise ValueError(f"{name}['m'] is given, but {model} makes m from n; leave it out")
+        out[key] = _checks.real(v, f"{name}[{key!r}]")
+    return out
+
+
+def _default_free(MTYPE, MFIT, METHOD):
+    """The coefficients kola.fit fits unless told otherwise, as the analysis
+    would leave them free (so that no default shows as a setting change)."""
+    free = {"theta_r", "theta_s", "alpha", "n"}
+    if MTYPE <= 2:
+        free.add("m")
+    if MFIT != 1:
+        free.add("Ks")
+    if MFIT == 2 and METHOD in (3, 4):
+        free -= {"theta_r", "theta_s"}
+    if MFIT == 2 and METHOD not in (3, 4):
+        free.discard("alpha")
+    return free
+
+
+def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
+        w_kd=None, model="vg-mualem", only=None, fixed=None, start="auto",
+        starts=None, w1=1.0, maxit=100, log=True):
+    """Fits a model of the retention curve and the conductivity or
+    diffusivity to measured data; returns a kola.Fit.
+
+    Data (any array-likes of real numbers, one value per point):
+      h, theta      retention pairs: pressure head in cm (a suction, 0 or
+                    more) and volumetric water content.
+      kd_x, kd_y    K/D pairs, separate from the retention pairs: kd_x is the
+                    pressure head (kd="k-of-h") or the water content
+                    ("k-of-theta", "d-of-theta"); kd_y the conductivity in
+                    cm/d or the diffusivity in cm2/d, as measured (not its
+                    logarithm).
+      w_theta, w_kd weights (0.001 or more); None: 1 each. The K/D weights
+                    are balanced against the retention data as the classic
+                    run does (W2), times w1.
+    Settings:
+      model  "vg-mualem" (m = 1 - 1/n), "vg-burdine" (m = 1 - 2/n),
+             "vg-free-mualem", "vg-free-burdine" (m free), "bc-mualem",
+             "bc-burdine" (Brooks and Corey; n is lambda).
+      log    fit the K/D data on log10 (every kd_y must then exceed 0).
+      only   None: every group given; "retention" or "conductivity": that
+             group alone (K/D data of either kind).
+      fixed  {key: value}: coefficients held at these values.
+      start  "auto" (or None): start values from the data; a dict gives some
+             start values and frees the coefficients it names (l, say); the
+             rest come from the data. Keys: theta_r, theta_s, alpha, n, m, l,
+             Ks. Until kola's automatic start values land, "auto" is the
+             interim rule of kola._start.interim_start.
+      starts None or 1. Several starts (multi-start) are not there yet: a
+             larger number raises NotImplementedError.
+      w1     weight of the K/D group against the retention group.
+      maxit  iteration limit (0: no fit, the model at the start values).
+    Free by default: theta_r, theta_s, alpha, n; m for the vg-free models;
+    Ks when K/D data are fitted; l is held at 0.5. Without retention data
+    the classic run holds theta_r and theta_s (K(h) data) or alpha (data
+    against water content); kola.fit does the same.
+
+    Bad data raise ValueError, wrong types TypeError, naming the argument. An
+    analysis that cannot go on (a coefficient leaving the model's domain)
+    is a result: its outcome is "abandoned", its warnings say why.
+    """
+    MTYPE = MODELS[_checks.choice(model, "model", tuple(MODELS))]
+    kd = _checks.choice(kd, "kd", tuple(KD_KINDS))
+    log = _checks.flag(log, "log")
+    if only is not None:
+        _checks.choice(only, "only", ("retention", "conductivity"))
+    maxit = _checks.integer(maxit, "maxit", 0, _MAX_ITERATIONS)
+    w1 = _checks.real(w1, "w1")
+    if w1 < 0.001:
+        raise ValueError(f"w1 is {w1:g}: it must be at least 0.001")
+    if starts is not None:
+        starts = _checks.integer(starts, "starts", 1, _MAX_ITERATIONS)
+        if starts > 1:
+            raise NotImplementedError("several starts (starts > 1) are not there yet")
+
+    h, theta, w_theta = _pairs(
+        h, "h", theta, "theta", w_theta, "w_theta",
+        {"why": " (pressure heads are suctions, 0 or more)"}, {})
+    x_what = "pressure heads" if kd == "k-of-h" else "water contents"
+    kd_x, kd_y, w_kd = _pairs(
+        kd_x, "kd_x", kd_y, "kd_y", w_kd, "w_kd",
+        {"why": f" ({x_what}, 0 or more)"},
+        {"above": True, "why": " when log=True (its logarithm is fitted)"} if log else {})
+    has_retention, has_kd = theta is not None, kd_y is not None
+    if not has_retention and not has_kd:
+        raise ValueError("no data: give h and theta, or kd_x and kd_y, or both")
+    if has_retention and not theta.any():
+        raise ValueError("theta: every water content is 0")
+    if has_kd and kd != "k-of-h" and not kd_x.any():
+        raise ValueError("kd_x: every water content is 0")
+    MFIT = _ONLY[only]
+    if MFIT is None:
+        MFIT = 0 if has_retention and has_kd else (1 if has_retention else 2)
+    if MFIT == 1 and not has_retention:
+        raise ValueError('only="retention" needs h and theta')
+    if MFIT == 2 and not has_kd:
+        raise ValueError('only="conductivity" needs kd_x and kd_y')
+    METHOD = KD_KINDS[kd] + (1 if log else 0)
+
+    fixed = _coefficient_mapping(fixed, "fixed", MTYPE, model)
+    if isinstance(start, str):
+        _checks.choice(start, "start", ("auto",))
+        start = None
+    given = _coefficient_mapping(start, "start", MTYPE, model)
+    both = sorted(set(fixed) & set(given), key=COEFFICIENT_KEYS.index)
+    if both:
+        raise ValueError(f"{both[0]!r} is both in fixed and in start")
+    for key, v in given.items():
+        if v == 0.0:
+            raise ValueError(f"start[{key!r}] is 0: a free coefficient cannot start at "
+                             f"exactly 0 (its steps are relative); start near 0, or "
+                             f"fixed={{{key!r}: 0}}")
+
+    free = (_default_free(MTYPE, MFIT, METHOD) - set(fixed)) | set(given)
+    values = interim_start(MTYPE, h if has_retention else None, theta,
+                           kd, kd_x, kd_y)
+    values.update(given)
+    values.update(fixed)
+    values["m"] = m_of(MTYPE, values["n"], values["m"])
+    empty = np.zeros(0)
+    run = _kola.analyse(
+        h if has_retention else empty, theta if has_retention else empty,
+        w_theta if has_retention else empty,
+        kd_x if has_kd else empty, kd_y if has_kd else empty,
+        w_kd if has_kd else empty,
+        MTYPE, METHOD, MFIT, tuple(values[k] for k in COEFFICIENT_KEYS),
+        tuple(k in free for k in COEFFICIENT_KEYS), w1, maxit, _KITER, _NPTS)
+    return Fit(run, model=model, kd=kd, log=log, only=only)
+
+
+def _number(v):
+    """A float for to_dict and JSON: None where it is not finite."""
+    return float(v) if v is not None and math.isfinite(v) else None
+
+
+class Fit:
+    """The result of kola.fit: the analysis as a value.
+
+    params     {key: value} of the seven coefficients at the end (cm, cm/d);
+               None values when the analysis was abandoned.
+    start      {key: value} the start values, as the analysis took them.
+    free       keys of the coefficients fitted (in the order of corr).
+    se, ci     {key: standard error}, {key: (lower, upper)} 95 % limits, for
+               the free coefficients; None where the report prints dashes.
+    corr       correlation matrix (numpy array, `.names` the keys; NaN where
+               the normal matrix is singular).
+    r2         R squared of observed against fitted values, or None.
+    ssq        sums of squares: theta, kd, all (unweighted; kd on the scale
+               fitted), theta_weighted, kd_weighted, weighted (the fit's own).
+    converged  the iteration ended by the convergence test (not at maxit).
+    nit        iterations of the final start; outcome: "converged",
+               "stopped at MAXIT", "forward problem" (maxit 0), "abandoned".
+    warnings   [(code, text)]: the settings the analysis changed (WCR and EXPO
+               rules, n raised to its bound, coefficients held), and why an
+               analysis was abandoned.
+    """
+
+    def __init__(self, run, *, model, kd, log, only):
+        self._run = run
+        self.model = model
+        self.kd = kd
+        self.log = log
+        self.only = only
+        self.outcome = run.outcome
+        self.converged = run.converged
+        self.nit = run.nit
+        self.evaluations = run.evaluations
+        has_values = run.kind in ("fitted", "not_fitted", "no_observations")
+        self.params = dict(zip(COEFFICIENT_KEYS,
+                               run.values if has_values else (None,) * 7))
+        self.start = dict(zip(COEFFICIENT_KEYS, run.initial))
+
+    @functools.cached_property
+    def _estimates(self):
+        return [(COEFFICIENT_KEYS[k - 1], value, defined, se, t, lower, upper)
+                for k, value, defined, se, t, lower, upper in self._run.estimates]
+
+    @property
+    def free(self):
+        return tuple(e[0] for e in self._estimates)
+
+    @functools.cached_property
+    def se(self):
+        return {e[0]: (e[3] if e[2] else None) for e in self._estimates}
+
+    @functools.cached_property
+    def ci(self):
+        return {e[0]: ((e[5], e[6]) if e[2] else None) for e in self._estimates}
+
+    @functools.cached_property
+    def t(self):
+        """{key: t-value} of the free coefficients; None where undefined."""
+        return {e[0]: (e[4] if e[2] else None) for e in self._estimates}
+
+    @functools.cached_property
+    def corr(self):
+        return Correlation(self._run.correlation, self.free)
+
+    @property
+    def r2(self):
+        return self._run.r2
+
+    @functools.cached_property
+    def ssq(self):
+        if not self._run.has_fitted:
+            return None
+        theta, theta_w, kd, kd_w = self._run.sums
+        return {"theta": theta, "kd": kd, "all": theta + kd,
+                "theta_weighted": theta_w, "kd_weighted": kd_w,
+                "weighted": theta_w + kd_w}
+
+    @functools.cached_property
+    def warnings(self):
+        return _warnings_of(self._run)
+
+    def report(self, title=None, observed=True):
+        """The classic report of this analysis, as the console program writes
+        it to its output file for the same settings (CR LF line ends, the
+        form feed at its end): POBS 1 (observed data printed; observed=False
+        gives POBS 0), PALL 1 with NPTS 50, KITER 1. `title` is the report's
+        TITLE (at most 60 printable ASCII characters); the default names the
+        model and the data. The plot files the console run would write beside
+        it are not kept: curves() gives their values."""
+        if title is None:
+            title = f"KOLA.FIT {self.model} {self.kd}{' log' if self.log else ''}".upper()
+        elif not isinstance(title, str):
+            raise TypeError(f"title must be a string, not {type(title).__name__}")
+        if len(title) > 60 or not all(" " <= c <= "~" for c in title):
+            raise ValueError("title must be at most 60 printable ASCII characters")
+        observed = _checks.flag(observed, "observed")
+        return self._run.report(title, 1 if observed else 0)
+
+    def _values(self):
+        if self.params["n"] is None:
+            raise ValueError(f"the analysis has no coefficients: {self.outcome}")
+        return tuple(self.params[k] for k in COEFFICIENT_KEYS)
+
+    def curves(self, npts=50, end=False):
+        """The property table of the final coefficients: a dict of numpy
+        arrays theta, h (cm), log_h, K (cm/d), log_K, D (cm2/d), log_D, one
+        entry per row of the report's "SOIL HYDRAULIC PROPERTIES" table on
+        its npts-point grid of saturations (rows the table leaves out are
+        left out). end=True appends the table's closing row (van Genuchten's
+        wet end: h 0, K Ks, NaN for log_h, D and log_D; Brooks and Corey's
+        air-entry point)."""
+        npts = _checks.integer(npts, "npts", 3, 100_000)
+        end = _checks.flag(end, "end")
+        table = _kola.property_table(self._run.MTYPE, self._run.METHOD,
+                                     self._values(), npts)
+        closing = table.pop("end")
+        if end and closing is not None:
+            for key in table:
+                table[key] = np.append(table[key], closing.get(key, math.nan))
+        return table
+
+    def predict(self, x, quantity="theta"):
+        """The fitted function at x: quantity "theta" (x heads), "K" (x heads),
+        "K_of_theta" or "D" (x water contents); see kola.theta and the others
+        for the forms they use."""
+        from . import _functions
+
+        function = {"theta": _functions.theta, "K": _functions.K,
+                    "K_of_theta": _functions.K_of_theta,
+                    "D": _functions.D}[_checks.choice(
+                        quantity, "quantity", ("theta", "K", "K_of_theta", "D"))]
+        return function(x, self)
+
+    def to_dict(self):
+        """Everything as plain Python values (JSON-ready: no NaN, None where a
+        value is not defined)."""
+        corr = [[_number(v) for v in row] for row in np.asarray(self.corr)]
+        return {
+            "model": self.model, "kd": self.kd, "log": self.log, "only": self.only,
+            "outcome": self.outcome, "converged": self.converged, "nit": self.nit,
+            "evaluations": self.evaluations,
+            "params": {k: _number(v) for k, v in self.params.items()},
+            "start": {k: _number(v) for k, v in self.start.items()},
+            "free": list(self.free),
+            "se": {k: _number(v) for k, v in self.se.items()},
+            "ci": {k: (None if v is None else [_number(v[0]), _number(v[1])])
+                   for k, v in self.ci.items()},
+            "corr": {"names": list(self.corr.names), "matrix": corr},
+            "r2": _number(self.r2),
+            "ssq": None if self.ssq is None else {k: _number(v) for k, v in self.ssq.items()},
+            "warnings": [list(w) for w in self.warnings],
+        }
+
+    def _rows(self):
+        rows = []
+        for key in COEFFICIENT_KEYS:
+            value = self.params[key]
+            if value is None:
+                continue
+            if key in self.se:
+                se = self.se[key]
+                note = "± " + (f"{se:.4g}" if se is not None else "undefined")
+            elif key == "m" and m_follows_from_n(MODELS[self.model]):
+                note = "(from n)"
+            else:
+                note = "(held)"
+            rows.append((key, f"{value:.6g}", note))
+        return rows
+
+    def _summary(self):
+        data = self.kd + (" log" if self.log else "")
+        how = self.outcome
+        if self.outcome in ("converged", "stopped at MAXIT"):
+            how = f"{self.outcome}, {self.nit} iterations"
+        return f"{self.model}, {data}: {how}"
+
+    def __repr__(self):
+        lines = [f"kola.Fit({self._summary()})"]
+        for key, value, note in self._rows():
+            lines.append(f"  {key:<8} {value:>12} {note}")
+        stats = []
+        if self.r2 is not None:
+            stats.append(f"R² {self.r2:.6g}")
+        if self.ssq is not None:
+            stats.append(f"weighted SSQ {self.ssq['weighted']:.6g}")
+        if stats:
+            lines.append("  " + ", ".join(stats))
+        for code, text in self.warnings:
+            lines.append(f"  warning {code}: {text}")
+        return "\n".join(lines)
+
+    def _repr_html_(self):
+        rows = "".join(f"<tr><td>{html.escape(k)}</td><td>{html.escape(v)}</td>"
+                       f"<td>{html.escape(n)}</td></tr>" for k, v, n in self._rows())
+        extra = []
+        if self.r2 is not None:
+            extra.append(f"R² {self.r2:.6g}")
+        if self.ssq is not None:
+            extra.append(f"weighted SSQ {self.ssq['weighted']:.6g}")
+        extra += [f"warning {c}: {t}" for c, t in self.warnings]
+        notes = "".join(f"<br>{html.escape(e)}" for e in extra)
+        return (f"<div><b>kola.Fit</b> {html.escape(self._summary())}"
+                f"<table>{rows}</table>{notes}</div>")
+
+
+def _warnings_of(run):
+    """The settings changes of the analysis as (code, text), one for each
+    coefficient and cause, in the order the analysis made them."""
+    groups = {}
+    for item, k, before, after, why in run.changes:
+        groups.setdefault((why, k), []).append((item, before, after))
+    out = []
+    for (why, k), changes in groups.items():
+        key = COEFFICIENT_KEYS[k - 1] if k else None
+        items = {item: (before, after) for item, before, after in changes}
+        if why == "WCR rule":
+            out.append(("wcr_rule", "theta_r fell to 0.001 or below after the 4th "
+                        "iteration: it is held at 0 and the fit started again"))
+        elif why == "EXPO rule":
+            if "INDEX" in items:
+                out.append(("expo_rule", "l came within 0.001 of 0 from below: it is "
+                            "held at 0.0001 and the fit started again"))
+            else:
+                out.append(("expo_rule", "l came within 0.001 of 0: the fit started "
+                            "again from l = -0.2"))
+        elif why.startswith("n restricted"):
+            before, after = items["VALUE"]
+            out.append(("n_restricted", f"the start value of n, {before:g}, is raised "
+                        f"to {after:g} ({why})"))
+        elif why.startswith("m = ") and key == "m":
+            continue  # follows from n, told with it
+        elif "INDEX" in items and key is not None:
+            out.append(("held", f"{key} is not fitted: {why}"))
+        else:
+            for item, (before, after) in items.items():
+                label = f"{item} of {key}" if key else item
+                out.append(("setting_changed", f"{label}: {before:g} -> {after:g} ({why})"))
+    if run.kind == "abandoned":
+        out.append(("abandoned", run.abandon_line.strip()))
+    return out

@@ -1,0 +1,76 @@
+#include "batch/data_file_input.h"
+
+#include <algorithm>
+
+#include "classic/data_file.h"
+#include "models/observations.h"
+#include "textio/files.h"
+
+namespace batch {
+namespace {
+
+Unit unit_of(const std::optional<Unit>& flag, Quantity quantity) {
+  return flag ? *flag : base_unit(quantity);
+}
+
+}  // namespace
+
+Sample read_data_file(const std::string& path, std::string id,
+                      const ReadOptions& options) {
+  Sample sample;
+  sample.id = std::move(id);
+  std::string error;
+  std::optional<textio::FileLines> lines =
+      textio::FileLines::open(path, &error);
+  if (!lines) {
+    sample.error = error;
+    return sample;
+  }
+  models::ObservationSet obs;
+  const classic::DataFileRead read = classic::read_observations(*lines, obs);
+  if (read.status == classic::DataFileRead::Status::kMalformed) {
+    sample.error = path + " line " + std::to_string(read.line) +
+                   ": not a record of numbers: " + read.text;
+    return sample;
+  }
+  if (lines->error()) {
+    sample.error = *lines->error();
+    return sample;
+  }
+  sample.records_beyond = read.records_beyond;
+
+  const Unit head = unit_of(options.head, Quantity::kHead);
+  const Unit theta = unit_of(options.water_content, Quantity::kWaterContent);
+  const KdKind kind = options.kd;
+  const Unit x_unit = kind == KdKind::kKofH ? head : theta;
+  const Unit y_unit =
+      kind == KdKind::kDofTheta
+          ? unit_of(options.diffusivity, Quantity::kDiffusivity)
+          : unit_of(options.conductivity, Quantity::kConductivity);
+  auto convert = [&](const Unit& unit, double value, int record,
+                     double& out) {
+    const std::optional<double> v = unit.to_base(value);
+    if (!v) {
+      sample.error = path + ": observation " + std::to_string(record) +
+                     ": a value in " + unit.canonical + " that does not fit";
+      return false;
+    }
+    out = *v;
+    return true;
+  };
+  sample.retention.reserve(size_t(obs.NRET));
+  sample.kd.reserve(size_t(obs.NOBS - obs.NRET));
+  for (int i = 0; i < obs.NOBS; ++i) {
+    analysis::Observation o{0.0, 0.0, obs.W[size_t(i)]};
+    const bool retention = i < obs.NRET;
+    if (!convert(retention ? head : x_unit, obs.X[size_t(i)], i + 1, o.x) ||
+        !convert(retention ? theta : y_unit, obs.Y[size_t(i)], i + 1, o.y)) {
+      return sample;
+    }
+    (retention ? sample.retention : sample.kd).push_back(o);
+  }
+  if (!sample.kd.empty()) sample.kd_kind = kind;
+  return sample;
+}
+
+}  // namespace batch

@@ -1,0 +1,77 @@
+// One sample fitted: the checks that decide whether it can be fitted, the
+// Problem built from it, the analysis, and the statistics every output
+// shows. Pure: no I/O; safe to call from many threads at once.
+#ifndef KOLA_BATCH_FIT_H_
+#define KOLA_BATCH_FIT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "batch/fit_settings.h"
+#include "batch/sample.h"
+
+namespace batch {
+
+enum class SampleOutcome {
+  kFitted,     // converged or stopped at MAXIT
+  kSkipped,    // not fitted: see reason
+  kAbandoned,  // the analysis abandoned the run: reason is its line
+  kCancelled,  // interrupted; in no output
+};
+
+// "fitted", "skipped", "abandoned", "cancelled".
+[[nodiscard]] std::string_view outcome_name(SampleOutcome outcome);
+
+// The figures of a fit beyond the Analysis; nullopt where undefined. With N
+// the observations used and k = NFREE:
+//   rmse_g = sqrt(ssq_g / n_g) on the scale fitted,
+//   aic = N ln(ssq_weighted / N) + 2k, aicc = aic + 2k(k+1) / (N - k - 1),
+//   bic = N ln(ssq_weighted / N) + k ln N.
+struct FitStatistics {
+  int N = 0;
+  int k = 0;
+  std::optional<double> r2;
+  std::optional<double> ssq_theta, ssq_kd, ssq_weighted;  // as the report's
+  std::optional<double> rmse_theta, rmse_kd;
+  std::optional<double> aic, aicc, bic;
+};
+
+struct SampleFit {
+  std::string id;
+  SampleOutcome outcome = SampleOutcome::kSkipped;
+  std::string reason;  // kSkipped, kAbandoned
+  std::vector<std::string> warnings;
+  int n_theta = 0;  // retention points fitted (read, when skipped)
+  int n_kd = 0;     // K/D points fitted (read, when skipped)
+  std::optional<KdKind> kd_kind;
+  // Built when the sample got as far as an analysis (kFitted, kAbandoned,
+  // kCancelled).
+  std::optional<analysis::Problem> problem;
+  std::optional<analysis::Analysis> analysis;
+  FitStatistics statistics;  // kFitted
+};
+
+// Fits one sample. Samples that cannot be fitted come back kSkipped with
+// the reason: an unreadable input, no data for the fit asked, fewer points
+// than free coefficients + 1, all water contents equal, a water content
+// outside 0..1, heads of both signs, no free coefficient. A K or D of 0 or
+// below on a log fit drops that point with a warning (without K/D points
+// left a joint fit becomes a retention fit). Heads that are all 0 or below
+// are taken as suctions (their sign changed), with a warning.
+[[nodiscard]] SampleFit fit_sample(Sample sample, const FitSettings& settings,
+                                   const analysis::Options& options = {});
+
+// Whether coefficient k takes part in a fit of this kind: l and Ks do not
+// in a retention fit, theta_r and theta_s not in a K(h) fit, alpha not in a
+// K(theta) fit. Outputs leave the value of one that does not empty.
+[[nodiscard]] bool coefficient_used(int k, int MFIT, int METHOD);
+
+// The statistics of an analysis (kFitted).
+[[nodiscard]] FitStatistics statistics_of(const analysis::Analysis& a);
+
+}  // namespace batch
+
+#endif  // KOLA_BATCH_FIT_H_

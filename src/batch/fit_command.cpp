@@ -1,0 +1,259 @@
+#include "batch/fit_command.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "batch/file_names.h"
+#include "batch/fit.h"
+#include "batch/inputs.h"
+#include "batch/json_output.h"
+#include "batch/progress.h"
+#include "batch/property_table_csv.h"
+#include "batch/report_output.h"
+#include "batch/summary_csv.h"
+#include "batch/summary_table.h"
+#include "batch/whole_file.h"
+#include "estimation/parallel.h"
+
+namespace batch {
+namespace {
+
+constexpr std::size_t kWidestId = 24;
+
+// One sample's outputs, rendered where it was fitted.
+struct Rendered {
+  SampleOutcome outcome = SampleOutcome::kCancelled;
+  bool converged = false;
+  std::string csv_row, json, table_row, report, property_table;
+  std::string message;  // for standard error: the reason
+};
+
+bool is_set(const std::atomic<bool>* flag) {
+  return flag != nullptr && flag->load(std::memory_order_relaxed);
+}
+
+void say(std::FILE* err, const std::string& text) {
+  std::fputs(("kolafit: " + printable(text) + "\n").c_str(), err);
+  std::fflush(err);
+}
+
+std::optional<std::string> make_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return "cannot create folder " + folder + ": " + error.message();
+  if (!std::filesystem::is_directory(folder, error)) {
+    return "cannot write into " + folder + ": not a folder";
+  }
+  return std::nullopt;
+}
+
+// An output that would take the place of an input, or of another output.
+std::optional<std::string> clashing_output(const FitRequest& request) {
+  struct Named {
+    const char* flag;
+    const std::optional<std::string>* path;
+  };
+  const Named outputs[] = {{"--csv", &request.csv}, {"--json", &request.json}};
+  std::error_code error;
+  for (const Named& out : outputs) {
+    if (!*out.path) continue;
+    for (const std::string& input : request.files) {
+      if (std::filesystem::equivalent(**out.path, input, error)) {
+        return std::string(out.flag) + " " + **out.path +
+               " is an input file; it is left as it is";
+      }
+    }
+  }
+  if (request.csv && request.json &&
+      (*request.csv == *request.json ||
+       std::filesystem::equivalent(*request.csv, *request.json, error))) {
+    return "--csv and --json name one file, " + *request.csv;
+  }
+  return std::nullopt;
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+Rendered render(const SampleFit& fit, const FitSettings& settings,
+                const FitRequest& request, bool first, std::size_t id_width) {
+  Rendered r;
+  r.outcome = fit.outcome;
+  if (fit.outcome == SampleOutcome::kCancelled) return r;
+  r.converged = fit.analysis && fit.analysis->converged;
+  r.table_row = table_row(fit, id_width);
+  if (request.csv) r.csv_row = summary_row(fit, settings);
+  if (request.json) r.json = sample_json(fit, settings, first);
+  if (request.report_dir) r.report = sample_report(fit);
+  if (request.table_dir && fit.outcome == SampleOutcome::kFitted &&
+      fit.analysis && fit.analysis->table) {
+    r.property_table = property_table_csv(*fit.analysis->table);
+  }
+  if (fit.outcome != SampleOutcome::kFitted) {
+    r.message = fit.id + ": " + std::string(outcome_name(fit.outcome)) + ": " +
+                fit.reason;
+  }
+  return r;
+}
+
+std::string plural(long count, std::string_view word) {
+  return std::to_string(count) + " " + std::string(word) +
+         (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int run_fit(const FitRequest& request, const Streams& streams) {
+  InputsRead read = index_inputs(request.files, request.read, streams.cancel);
+  if (!read.inputs) {
+    if (read.error.empty()) return kExitInterrupted;
+    say(streams.err, read.error);
+    return kExitUsage;
+  }
+  const Inputs& inputs = *read.inputs;
+  for (const std::string& note : inputs.notes) say(streams.err, note);
+
+  // Every output is set up before the first fit.
+  if (std::optional<std::string> error = clashing_output(request)) {
+    say(streams.err, *error);
+    return kExitUsage;
+  }
+  for (const std::optional<std::string>& folder :
+       {request.report_dir, request.table_dir}) {
+    if (!folder) continue;
+    if (std::optional<std::string> error = make_folder(*folder)) {
+      say(streams.err, *error);
+      return kExitUsage;
+    }
+  }
+  std::optional<WholeFile> csv, json;
+  if (request.csv) csv.emplace(*request.csv);
+  if (request.json) json.emplace(*request.json);
+  for (const std::optional<WholeFile>* file : {&csv, &json}) {
+    if (*file && (*file)->error()) {
+      say(streams.err, *(*file)->error());
+      return kExitUsage;
+    }
+  }
+
+  const long total = long(inputs.samples.size());
+  std::vector<std::string> names;
+  if (request.report_dir || request.table_dir) {
+    FileNamer namer;
+    names.reserve(size_t(total));
+    for (const SampleEntry& s : inputs.samples) names.push_back(namer.name(s.id));
+  }
+  std::size_t id_width = 2;
+  for (const SampleEntry& s : inputs.samples) {
+    id_width = std::max(id_width, std::min(s.id.size(), kWidestId));
+  }
+
+  FitSettings settings = request.fit;
+  settings.property_table = request.json || request.report_dir ||
+                            request.table_dir;
+  const int jobs = std::max(1, request.jobs);
+  estimation::ThreadPool pool(jobs);
+  const long chunk = std::max(16L, 16L * jobs);
+  std::vector<Rendered> done(size_t(std::min(chunk, std::max(total, 1L))));
+
+  long fitted = 0, converged = 0, skipped = 0, abandoned = 0, written = 0;
+  bool interrupted = false;
+  std::optional<std::string> write_error;
+  auto keep = [&](const std::optional<std::string>& error) {
+    if (error && !write_error) write_error = error;
+  };
+  {
+    ProgressBar bar(streams.err, total, request.progress);
+    bar.write_out(streams.out, table_header(id_width));
+    if (csv) csv->write(summary_header());
+    if (json) json->write(json_head(settings, request.read, request.files));
+
+    for (long start = 0; start < total && !interrupted; start += chunk) {
+      const int count = int(std::min(chunk, total - start));
+      auto task = [&](int i) {
+        Rendered& out = done[size_t(i)];
+        out = Rendered{};
+        if (is_set(streams.cancel)) return;
+        try {
+          const SampleEntry& entry = inputs.samples[size_t(start + i)];
+          analysis::Options options;
+          options.cancel = streams.cancel;
+          const SampleFit fit = fit_sample(
+              load_sample(inputs, entry, request.read), settings, options);
+          out = render(fit, settings, request, start + i == 0, id_width);
+        } catch (const std::exception& failure) {
+          out = Rendered{};
+          out.outcome = SampleOutcome::kSkipped;
+          out.message = inputs.samples[size_t(start + i)].id +
+                        ": skipped: " + failure.what();
+        }
+        bar.add_done(1);
+      };
+      pool.for_each(count, task);
+
+      std::string rows;
+      for (int i = 0; i < count; ++i) {
+        Rendered& r = done[size_t(i)];
+        if (r.outcome == SampleOutcome::kCancelled) {
+          interrupted = true;
+          break;
+        }
+        ++written;
+        switch (r.outcome) {
+          case SampleOutcome::kFitted:
+            ++fitted;
+            converged += r.converged ? 1 : 0;
+            break;
+          case SampleOutcome::kSkipped:
+            ++skipped;
+            break;
+          case SampleOutcome::kAbandoned:
+            ++abandoned;
+            break;
+          case SampleOutcome::kCancelled:
+            break;
+        }
+        rows += r.table_row;
+        if (!r.message.empty()) bar.message("kolafit: " + printable(r.message));
+        if (csv) csv->write(r.csv_row);
+        if (json) json->write(r.json);
+        const std::string& name = names.empty() ? std::string() : names[size_t(start + i)];
+        if (request.report_dir && !r.report.empty()) {
+          keep(write_whole_file(in_folder(*request.report_dir, name + ".out"),
+                                r.report));
+        }
+        if (request.table_dir && !r.property_table.empty()) {
+          keep(write_whole_file(in_folder(*request.table_dir, name + ".csv"),
+                                r.property_table));
+        }
+        r = Rendered{};
+      }
+      bar.write_out(streams.out, rows);
+    }
+    if (json) json->write(json_tail(interrupted));
+    if (csv) keep(csv->commit());
+    if (json) keep(json->commit());
+
+    std::string summary =
+        plural(written, "sample") + ": " + std::to_string(fitted) +
+        " fitted (" + std::to_string(converged) + " converged, " +
+        std::to_string(fitted - converged) + " stopped at MAXIT), " +
+        std::to_string(skipped) + " skipped, " + std::to_string(abandoned) +
+        " abandoned";
+    if (interrupted) {
+      summary += "; interrupted, " + std::to_string(total - written) +
+                 " of " + plural(total, "sample") + " not done";
+    }
+    bar.write_out(streams.out, summary + "\n");
+  }
+  if (write_error) {
+    say(streams.err, *write_error);
+    return kExitUsage;
+  }
+  if (interrupted) return kExitInterrupted;
+  return skipped + abandoned > 0 ? kExitNotAll : kExitFitted;
+}
+
+}  // namespace batch

@@ -1,0 +1,48 @@
+// kolafit fit: measured data in, one fit per sample out, as a summary
+// table, CSV, JSON, classic reports and property tables.
+#ifndef KOLA_BATCH_FIT_COMMAND_H_
+#define KOLA_BATCH_FIT_COMMAND_H_
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/csv_table.h"
+#include "batch/fit_settings.h"
+
+namespace batch {
+
+// Exit codes of kolafit.
+inline constexpr int kExitFitted = 0;      // every sample fitted / folder ran
+inline constexpr int kExitNotAll = 1;      // some skipped, abandoned, failed
+inline constexpr int kExitUsage = 2;       // usage, input file, output error
+inline constexpr int kExitInterrupted = 130;  // Ctrl-C
+
+struct FitRequest {
+  std::vector<std::string> files;
+  ReadOptions read;
+  FitSettings fit;
+  std::optional<std::string> csv, json, report_dir, table_dir;
+  int jobs = 1;
+  bool progress = false;  // draw the progress bar on `err`
+};
+
+// Where the command writes, and what interrupts it.
+struct Streams {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  // Set by Ctrl-C: the samples in progress stop, the files are finished
+  // with the samples done before them.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Runs the command; returns the exit code. A file that cannot be opened,
+// or whose header names no known column, and an output that cannot be
+// created, stop it with kExitUsage before anything is written.
+[[nodiscard]] int run_fit(const FitRequest& request, const Streams& streams);
+
+}  // namespace batch
+
+#endif  // KOLA_BATCH_FIT_COMMAND_H_

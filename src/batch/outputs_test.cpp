@@ -1,0 +1,102 @@
+// File names, CSV cells, the progress line and the summary CSV's header.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "batch/csv.h"
+#include "batch/file_names.h"
+#include "batch/numbers.h"
+#include "batch/progress.h"
+#include "batch/summary_csv.h"
+#include "batch/summary_table.h"
+
+namespace batch {
+namespace {
+
+TEST(FileNames, IdsBecomeSafeNamesInsideTheFolder) {
+  struct Case {
+    int line;
+    std::string id;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {__LINE__, "1010", "1010"},
+      {__LINE__, "Plot A/3", "Plot_A_3"},
+      {__LINE__, "../../etc/passwd", "_._.._etc_passwd"},
+      {__LINE__, "..", "_."},
+      {__LINE__, ".hidden", "_hidden"},
+      {__LINE__, "", "_"},
+      {__LINE__, std::string("a\0b", 3), "a_b"},
+      {__LINE__, "sol\xC3\xA9", "sol__"},
+      {__LINE__, std::string(150, 'x'), std::string(100, 'x')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(safe_name(c.id), c.want);
+  }
+}
+
+TEST(FileNames, IdsThatMeetGetANumberedSuffix) {
+  FileNamer namer;
+  std::vector<std::string> got;
+  for (const char* id : {"a/b", "a_b", "A_B", "a_b-2", "a:b"}) {
+    got.push_back(namer.name(id));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a_b", "a_b-2", "A_B-3", "a_b-2-2",
+                                           "a_b-4"}));
+}
+
+TEST(CsvCells, QuotedOnlyWhenTheyMustBe) {
+  EXPECT_EQ(csv_field("plain"), "plain");
+  EXPECT_EQ(csv_field("a,b"), "\"a,b\"");
+  EXPECT_EQ(csv_field("say \"x\""), "\"say \"\"x\"\"\"");
+  EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
+  EXPECT_EQ(csv_field(" padded"), "\" padded\"");
+  EXPECT_EQ(split_line("\"a,b\",c,\"d\"\"e\"", ','),
+            (std::vector<std::string>{"a,b", "c", "d\"e"}));
+}
+
+TEST(Numbers, ShortestRoundTripAndNothingForNaN) {
+  EXPECT_EQ(shortest(0.1), "0.1");
+  EXPECT_EQ(shortest(1e-5), "1e-05");
+  EXPECT_EQ(shortest(1936.91), "1936.91");
+  EXPECT_EQ(shortest(0.30000000000000004), "0.30000000000000004");
+  EXPECT_EQ(shortest(std::nan("")), "");
+  EXPECT_EQ(shortest(std::numeric_limits<double>::infinity()), "");
+  EXPECT_EQ(rounded(0.123456, 4), "0.1235");
+  EXPECT_EQ(rounded(std::nullopt, 4), "-");
+}
+
+TEST(Progress, TheLineSaysDoneRateAndTimeLeft) {
+  EXPECT_EQ(progress_text(0, 730, 0.0),
+            "[....................]  0/730 samples");
+  EXPECT_EQ(progress_text(365, 730, 0.5),
+            "[##########..........]  365/730 samples  730/s  0:01 left");
+  EXPECT_EQ(progress_text(730, 730, 1.0),
+            "[####################]  730/730 samples  730/s  0:00 left");
+  EXPECT_EQ(progress_text(10, 7300, 1.0),
+            "[....................]  10/7300 samples  10/s  12:09 left");
+}
+
+TEST(SummaryCsv, ColumnsInTheirDocumentedOrder) {
+  EXPECT_EQ(
+      summary_header(),
+      "id,model,outcome,converged,nit,n_theta,n_kd,"
+      "theta_r,theta_r_se,theta_r_lo95,theta_r_hi95,"
+      "theta_s,theta_s_se,theta_s_lo95,theta_s_hi95,"
+      "alpha_per_cm,alpha_per_cm_se,alpha_per_cm_lo95,alpha_per_cm_hi95,"
+      "n,n_se,n_lo95,n_hi95,m,m_se,m_lo95,m_hi95,l,l_se,l_lo95,l_hi95,"
+      "Ks_cm_per_d,Ks_cm_per_d_se,Ks_cm_per_d_lo95,Ks_cm_per_d_hi95,"
+      "r2,ssq_theta,ssq_kd,ssq_weighted,rmse_theta,rmse_kd,aic,aicc,bic,"
+      "warnings\n");
+}
+
+TEST(SummaryTable, NoControlCharacterReachesTheTerminal) {
+  EXPECT_EQ(printable("a\x1b[2Jb\tc\x7f"), "a?[2Jb?c?");
+}
+
+}  // namespace
+}  // namespace batch

@@ -1,0 +1,53 @@
+// The summary CSV (--csv): one row per sample, in input order. Its columns,
+// in this order (later versions only add columns at the end):
+//   id, model, outcome, converged, nit, n_theta, n_kd,
+//   for each of theta_r, theta_s, alpha_per_cm, n, m, l, Ks_cm_per_d:
+//     the value, then <name>_se, <name>_lo95, <name>_hi95,
+//   r2, ssq_theta, ssq_kd, ssq_weighted, rmse_theta, rmse_kd, aic, aicc,
+//   bic, warnings.
+// outcome is fitted, skipped or abandoned; converged is true or false for a
+// fitted sample (false: stopped at MAXIT); nit the iterations of the final
+// block. A coefficient's value is its final value (fixed ones as given),
+// empty when it takes no part in the fit; _se and the 95 % limits are empty
+// for a fixed coefficient and where the report prints dashes. Numbers are
+// in their shortest round-trip form, an undefined value an empty cell. The
+// reason of a skipped or abandoned sample leads the warnings cell, then
+// the warnings, separated by "; ". Lines end with LF.
+#ifndef KOLA_BATCH_SUMMARY_CSV_H_
+#define KOLA_BATCH_SUMMARY_CSV_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/fit.h"
+#include "batch/fit_settings.h"
+
+namespace batch {
+
+inline constexpr std::array<std::string_view, 7> kLeadingColumns{
+    "id", "model", "outcome", "converged", "nit", "n_theta", "n_kd"};
+// Coefficient k's columns start with kCoefficientColumns[k - 1].
+inline constexpr std::array<std::string_view, 7> kCoefficientColumns{
+    "theta_r", "theta_s", "alpha_per_cm", "n", "m", "l", "Ks_cm_per_d"};
+inline constexpr std::array<std::string_view, 4> kEstimateSuffixes{
+    "", "_se", "_lo95", "_hi95"};
+inline constexpr std::array<std::string_view, 10> kTrailingColumns{
+    "r2",         "ssq_theta",  "ssq_kd", "ssq_weighted", "rmse_theta",
+    "rmse_kd",    "aic",        "aicc",   "bic",          "warnings"};
+
+// Every column name, in order.
+[[nodiscard]] std::vector<std::string> summary_columns();
+
+// The header line, and the line of one sample (each ending with LF).
+[[nodiscard]] std::string summary_header();
+[[nodiscard]] std::string summary_row(const SampleFit& fit,
+                                      const FitSettings& settings);
+
+// The reason (when any) and the warnings, joined by "; ".
+[[nodiscard]] std::string notes_of(const SampleFit& fit);
+
+}  // namespace batch
+
+#endif  // KOLA_BATCH_SUMMARY_CSV_H_
