@@ -250,6 +250,10 @@ bool has_retention_data(const Analysis& a) {
 
 bool has_kd_data(const Analysis& a) { return a.MFIT != 1 && a.NOBS > a.NRET; }
 
+bool asks(const Analysis& a, TableCurves table) {
+  return table == TableCurves::kAsked && a.table.has_value();
+}
+
 }  // namespace
 
 Curve retention_curve(const Analysis& a, double lo, double hi, int points) {
@@ -316,9 +320,12 @@ plot::Figure failed_figure(std::string_view id, std::string_view reason) {
   return figure;
 }
 
-std::optional<RetentionData> retention_data(const Analysis& a) {
+std::optional<RetentionData> retention_data(const Analysis& a,
+                                           TableCurves table) {
   const std::vector<analysis::FittedRow>& rows = a.fitted_retention;
-  if (failure_reason(a) || (rows.empty() && !a.table)) return std::nullopt;
+  if (failure_reason(a) || (rows.empty() && !asks(a, table))) {
+    return std::nullopt;
+  }
   RetentionData d;
   for (const analysis::FittedRow& row : rows) {
     const double head = row.x <= kZeroHead ? 0.0 : row.x;
@@ -335,12 +342,13 @@ std::optional<RetentionData> retention_data(const Analysis& a) {
 
 std::optional<plot::Figure> retention_figure(const Analysis& a,
                                              std::string_view id,
-                                             std::string_view model) {
+                                             std::string_view model,
+                                             TableCurves table) {
   if (const std::optional<std::string> reason = failure_reason(a)) {
     if (!has_retention_data(a)) return std::nullopt;
     return failed_figure(id, *reason);
   }
-  std::optional<RetentionData> d = retention_data(a);
+  std::optional<RetentionData> d = retention_data(a, table);
   if (!d) return std::nullopt;
 
   plot::Panel main;
@@ -368,13 +376,14 @@ std::optional<plot::Figure> retention_figure(const Analysis& a,
 }
 
 std::optional<plot::Figure> kd_figure(const Analysis& a, std::string_view id,
-                                      std::string_view model) {
+                                      std::string_view model,
+                                      TableCurves table) {
   if (const std::optional<std::string> reason = failure_reason(a)) {
     if (!has_kd_data(a)) return std::nullopt;
     return failed_figure(id, *reason);
   }
   const std::vector<analysis::FittedRow>& rows = a.fitted_kd;
-  if (rows.empty() && !a.table) return std::nullopt;
+  if (rows.empty() && !asks(a, table)) return std::nullopt;
   const bool heads = against_heads(a.METHOD);
   const bool d = diffusivity(a.METHOD);
   const std::string symbol = d ? "D" : "K";
@@ -484,12 +493,13 @@ std::optional<plot::Figure> kd_figure(const Analysis& a, std::string_view id,
 }
 
 std::vector<SampleFigure> sample_figures(const Analysis& a, std::string_view id,
-                                         std::string_view model) {
+                                         std::string_view model,
+                                         TableCurves table) {
   std::vector<SampleFigure> out;
-  if (std::optional<plot::Figure> f = retention_figure(a, id, model)) {
+  if (std::optional<plot::Figure> f = retention_figure(a, id, model, table)) {
     out.push_back({Kind::kRetention, std::move(*f)});
   }
-  if (std::optional<plot::Figure> f = kd_figure(a, id, model)) {
+  if (std::optional<plot::Figure> f = kd_figure(a, id, model, table)) {
     out.push_back({diffusivity(a.METHOD) ? Kind::kDiffusivity
                                          : Kind::kConductivity,
                    std::move(*f)});

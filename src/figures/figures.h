@@ -46,6 +46,12 @@ Curve retention_curve(const analysis::Analysis& a, double lo, double hi,
 // out, so a curve never runs along a clamp.
 Curve kd_curve(const analysis::Analysis& a, double lo, double hi, int points);
 
+// Whether an analysis' property table asks for curves of a kind of data
+// the sample does not have: as the console's table does (kAsked), or not
+// (kIgnored: kolafit computes the table for its own outputs, not for the
+// figures).
+enum class TableCurves { kAsked, kIgnored };
+
 // The retention data of an analysis as its figures draw them.
 struct RetentionData {
   bool observed = false;     // points and residuals (else the curve alone)
@@ -58,9 +64,10 @@ struct RetentionData {
 };
 
 // nullopt when the analysis failed (see failure_reason) or has neither
-// retention data nor a property table; without data the heads run where
-// the model's water content changes.
-std::optional<RetentionData> retention_data(const analysis::Analysis& a);
+// retention data nor a property table that asks (see TableCurves); without
+// data the heads run where the model's water content changes.
+std::optional<RetentionData> retention_data(
+    const analysis::Analysis& a, TableCurves table = TableCurves::kAsked);
 
 // What a figure shows; its name in file names.
 enum class Kind { kRetention, kConductivity, kDiffusivity };
@@ -75,12 +82,12 @@ struct SampleFigure {
 // left edge), pF on the top axis, the observed points and the fitted curve,
 // the legend (sample, model, coefficients, R²) beside the frame, and the
 // residuals θ − θ_fit in a panel below. nullopt when the analysis has no
-// retention data and no property table; a panel with the reason (see
+// retention data and no property table that asks; a panel with the reason (see
 // failure_reason) when it has retention data but was abandoned or
 // cancelled. `model` heads the legend; empty: model_title(a.MTYPE).
-std::optional<plot::Figure> retention_figure(const analysis::Analysis& a,
-                                             std::string_view id,
-                                             std::string_view model);
+std::optional<plot::Figure> retention_figure(
+    const analysis::Analysis& a, std::string_view id, std::string_view model,
+    TableCurves table = TableCurves::kAsked);
 
 // K(h) log-log (METHOD 3, 4), or log K or log D against θ (METHOD 1, 2 and
 // 5, 6), the observed points and the curve over the data's range, the
@@ -88,14 +95,14 @@ std::optional<plot::Figure> retention_figure(const analysis::Analysis& a,
 // when there are K/D data or the property table asks for it (then the
 // curve alone, over the range where the model changes); as
 // retention_figure otherwise.
-std::optional<plot::Figure> kd_figure(const analysis::Analysis& a,
-                                      std::string_view id,
-                                      std::string_view model);
+std::optional<plot::Figure> kd_figure(
+    const analysis::Analysis& a, std::string_view id, std::string_view model,
+    TableCurves table = TableCurves::kAsked);
 
 // The figures there are, retention first.
-std::vector<SampleFigure> sample_figures(const analysis::Analysis& a,
-                                         std::string_view id,
-                                         std::string_view model);
+std::vector<SampleFigure> sample_figures(
+    const analysis::Analysis& a, std::string_view id, std::string_view model,
+    TableCurves table = TableCurves::kAsked);
 
 // A figure of one panel that shows `reason` in an empty frame titled by the
 // sample id.

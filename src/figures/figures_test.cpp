@@ -178,6 +178,7 @@ TEST(SampleFigures, RetentionOnlyGivesOneFigure) {
   const std::vector<SampleFigure> figures = sample_figures(no_table, "x", "");
   ASSERT_EQ(figures.size(), 1u);
   EXPECT_EQ(figures[0].kind, Kind::kRetention);
+  EXPECT_EQ(sample_figures(a, "x", "", TableCurves::kIgnored).size(), 1u);
   // The property table asks for the K curve: the curve alone, no residuals.
   const std::optional<plot::Figure> kd = kd_figure(a, "x", "");
   ASSERT_TRUE(kd.has_value());
@@ -241,6 +242,7 @@ TEST(SampleFigures, PropertyTableWithoutObservationsDrawsTheCurves) {
   analysis::Analysis no_table = a;
   no_table.table.reset();
   EXPECT_TRUE(sample_figures(no_table, "x", "").empty());
+  EXPECT_TRUE(sample_figures(a, "x", "", TableCurves::kIgnored).empty());
 }
 
 TEST(SampleFigures, AbandonedAnalysisShowsItsReason) {
