@@ -1,7 +1,9 @@
 #include "figures/legend.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "plot/axis.h"
 #include "plot/text.h"
@@ -24,6 +26,22 @@ int decade(double v) {
   return e;
 }
 
+// The decade of v > 0 once rounded to `digits` significant digits: 9.9996
+// to four is 10.00, of decade 1.
+int rounded_decade(double v, int digits) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                    std::chars_format::scientific, digits - 1);
+  const std::string_view text(buffer, result.ptr);
+  const std::size_t e = text.find('e');
+  if (result.ec != std::errc() || e == std::string_view::npos) return decade(v);
+  int exponent = 0;
+  const char* first = text.data() + e + 1;
+  if (*first == '+') ++first;
+  std::from_chars(first, text.data() + text.size(), exponent);
+  return exponent;
+}
+
 std::string integer(int n) {
   const std::string digits = std::to_string(n < 0 ? -n : n);
   return n < 0 ? std::string(kMinus) + digits : digits;
@@ -40,7 +58,7 @@ std::string fixed(double v, int decimals) {
 // v to `digits` significant digits, trailing zeros dropped.
 std::string significant(double v, int digits) {
   if (v == 0) return "0";
-  std::string text = fixed(v, digits - 1 - decade(std::fabs(v)));
+  std::string text = fixed(v, digits - 1 - rounded_decade(std::fabs(v), digits));
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
@@ -80,7 +98,7 @@ std::string format_value(double value, std::optional<double> se) {
   const double scale_of = value != 0 ? std::fabs(value) : has_se ? *se : 0;
   int shift = 0;
   if (scale_of > 0) {
-    const int e = decade(scale_of);
+    const int e = rounded_decade(scale_of, 4);
     if (e < -3 || e >= 5) shift = e;
   }
   const double v = value / pow10(shift);
@@ -92,12 +110,11 @@ std::string format_value(double value, std::optional<double> se) {
     if (s == 0) {
       body = significant(v, 4) + std::string(kPlusMinus) + "0";
     } else {
-      const int es = decade(s);
-      const int digits = s / pow10(es) < 3 ? 2 : 1;  // 0.0014, 0.0004
-      const int d = digits - 1 - es;
+      const int digits = s / pow10(decade(s)) < 3 ? 2 : 1;  // 0.0014, 0.0004
+      const int d = digits - 1 - rounded_decade(s, digits);
       int vd = std::max(d, 0);
       if (v != 0) {
-        const int ev = decade(std::fabs(v));
+        const int ev = rounded_decade(std::fabs(v), 2);
         vd = std::clamp(d, 1 - ev, 5 - ev);
       }
       body = fixed(v, vd) + std::string(kPlusMinus) + fixed(s, d);

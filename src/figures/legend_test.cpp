@@ -48,6 +48,10 @@ TEST(FormatValue, RoundsToTheStandardError) {
       {__LINE__, -0.0, std::nullopt, "0"},
       {__LINE__, 0.0053872, std::nullopt, "0.005387"},
       {__LINE__, 9.99996, std::nullopt, "10"},
+      // Rounding that reaches the next decade takes its power of ten.
+      {__LINE__, static_cast<double>(1e-4f), std::nullopt, "1×10^{−4}"},
+      {__LINE__, 99999.6, std::nullopt, "1×10^{5}"},
+      {__LINE__, 0.0996, 0.00996, "0.10 ± 0.01"},
       {__LINE__, 1.2e-5, std::nullopt, "1.2×10^{−5}"},
       {__LINE__, 1e5, std::nullopt, "1×10^{5}"},
       {__LINE__, -2.5e-7, std::nullopt, "−2.5×10^{−7}"},

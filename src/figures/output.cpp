@@ -40,16 +40,6 @@ std::string safe_name(std::string_view id) {
   return name;
 }
 
-std::string FileNamer::name(std::string_view id) {
-  const std::string base = safe_name(id);
-  std::string name = base;
-  for (int suffix = 2; taken_.contains(lower(name)); ++suffix) {
-    name = base + "-" + std::to_string(suffix);
-  }
-  taken_.insert(lower(name));
-  return name;
-}
-
 std::optional<std::vector<plot::Format>> parse_formats(std::string_view list) {
   std::vector<plot::Format> formats;
   while (true) {

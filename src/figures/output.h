@@ -5,7 +5,6 @@
 #define KOLA_FIGURES_OUTPUT_H_
 
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,20 +17,11 @@ namespace figures {
 
 // The id with every byte but ASCII letters, digits, '-', '_' and '.' turned
 // into '_', a leading '.' too (no hidden files, no "." or ".."), at most 100
-// bytes; "_" for an empty id. The result never names a path outside the
-// folder, and safe_name(safe_name(x)) == safe_name(x).
+// bytes; "_" for an empty id: the rule of kolafit's other per-sample files
+// (batch::safe_name, which its tests hold to this one). The result never
+// names a path outside the folder, and safe_name(safe_name(x)) ==
+// safe_name(x), so a name made by batch::FileNamer passes unchanged.
 [[nodiscard]] std::string safe_name(std::string_view id);
-
-// Names in the order asked: the safe name, or, when that is taken (letter
-// case aside, for folders that ignore it), the safe name with "-2", "-3",
-// ... appended.
-class FileNamer {
- public:
-  [[nodiscard]] std::string name(std::string_view id);
-
- private:
-  std::set<std::string> taken_;  // lower case
-};
 
 // "svg", "png", "pdf" separated by commas, each at most once, in the order
 // given; nullopt for anything else (an empty list, an empty item, an

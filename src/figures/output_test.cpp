@@ -47,17 +47,6 @@ TEST(SafeName, NeverLeavesTheFolder) {
   }
 }
 
-TEST(FileNamer, IdsThatMeetGetASuffix) {
-  FileNamer namer;
-  EXPECT_EQ(namer.name("x/y"), "x_y");
-  EXPECT_EQ(namer.name("x_y"), "x_y-2");
-  EXPECT_EQ(namer.name("x?y"), "x_y-3");
-  EXPECT_EQ(namer.name("A"), "A");
-  EXPECT_EQ(namer.name("a"), "a-2");  // folders that ignore case
-  EXPECT_EQ(namer.name("a-2"), "a-2-2");
-  EXPECT_EQ(namer.name("b"), "b");
-}
-
 TEST(ParseFormats, ListsOfFormats) {
   using F = plot::Format;
   struct Case {
