@@ -338,7 +338,13 @@ class PanelBuilder {
     if (!p_.x.label.empty()) {
       bottom -= s_.label.size * (kAscent + kDescent) + s_.gap;
     }
-    const double x_above = label_above(x_guess, s_.tick);
+    // A log axis keeps room for raised labels (10^{n}) even where its
+    // labels are plain numbers, so that log panels side by side line up.
+    const double x_above =
+        p_.x.scale == Scale::kLog10
+            ? std::max(label_above(x_guess, s_.tick),
+                       label_above({Tick{1, true, "10^{0}"}}, s_.tick))
+            : label_above(x_guess, s_.tick);
     if (p_.x.tick_labels) {
       bottom -= s_.tick.size * kDescent + x_above + s_.gap;
     }
