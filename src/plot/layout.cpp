@@ -439,7 +439,15 @@ class PanelBuilder {
     if (p_.top) {
       L_.top = top_map(*p_.top, L_.x);
       if (L_.top) {
-        top_ticks_ = fitted_ticks(*L_.top, target, 2 * s_.gap, width_of);
+        // Over a log axis the top scale may take a label at each decade, as
+        // the bottom one does (pF 0, 1, 2, ...), where they fit.
+        int top_target = target;
+        if (p_.x.scale == Scale::kLog10) {
+          const double span = L_.top->range.hi - L_.top->range.lo;
+          top_target = std::clamp(static_cast<int>(std::ceil(span - 1e-9)),
+                                  target, 12);
+        }
+        top_ticks_ = fitted_ticks(*L_.top, top_target, 2 * s_.gap, width_of);
         L_.top_ticks = place(top_ticks_, *L_.top);
         L_.top_tick_baseline = top_baseline_offset_;
       } else {
