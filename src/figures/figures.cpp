@@ -337,6 +337,12 @@ std::optional<RetentionData> retention_data(const Analysis& a,
       rows.empty() ? model_head_range(a) : log_axis_range(head_extent(d.h));
   d.curve = retention_curve(a, d.range.lo, d.range.hi, kCurvePoints);
   d.observed = !rows.empty();
+  std::vector<double> shown = d.theta;
+  for (const double theta : d.curve.y) {
+    shown.push_back(std::clamp(theta, 0.0, 1.0));
+  }
+  d.theta_range = plot::axis_range(
+      plot::data_extent(shown, plot::Scale::kLinear), plot::Scale::kLinear);
   return d;
 }
 
@@ -356,6 +362,8 @@ std::optional<plot::Figure> retention_figure(const Analysis& a,
   main.x.min = d->range.lo;
   main.x.max = d->range.hi;
   main.y = plot::linear_axis(std::string(kWaterContentLabel));
+  main.y.min = d->theta_range.lo;
+  main.y.max = d->theta_range.hi;
   main.top = plot::TopAxis{"pF", 1.0, 0.0};
   main.edge_note = std::string(kEdgeNote);
   main.legend.lines = legend_head(id, model, a.MTYPE);

@@ -61,6 +61,10 @@ struct RetentionData {
   std::optional<double> fitted_at_zero;      // θ_fit at h = 0, if observed
   plot::Range range;  // of the head axis: whole decades around the heads
   Curve curve;        // over `range`
+  // Of the water content axis: the observed values and the curve, the curve
+  // only within 0..1, so that one running away beyond the data does not
+  // squeeze them together.
+  plot::Range theta_range;
 };
 
 // nullopt when the analysis failed (see failure_reason) or has neither

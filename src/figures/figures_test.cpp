@@ -325,6 +325,21 @@ TEST(SampleFigures, ModelNameGivenHeadsTheLegendAndBreaksAtCommas) {
   EXPECT_EQ(legend_of(*g).at(2), "m = 1 − 1/n");
 }
 
+// A fit whose theta_s runs far above the data (a real UNSODA sample ends at
+// 2.8): the water content axis stops at 1, the data keep their room.
+TEST(SampleFigures, WaterContentAxisHoldsTheDataNotARunawayCurve) {
+  analysis::Analysis a = analysis::analyse(loam(3, 4, 1));
+  ASSERT_EQ(a.outcome, analysis::Outcome::kFitted);
+  std::optional<RetentionData> d = retention_data(a);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->theta_range, (plot::Range{0.0, 0.5}));
+  a.values[1] = 2.8;
+  d = retention_data(a);
+  EXPECT_EQ(d->theta_range, (plot::Range{0.0, 1.0}));
+  const std::optional<plot::Figure> f = retention_figure(a, "x", "");
+  EXPECT_EQ(f->panels[0].y.max, 1.0);
+}
+
 TEST(Curves, FollowTheModelAndSkipItsLimits) {
   const analysis::Analysis a = analysis::analyse(loam(3, 4));
   const Curve ret = retention_curve(a, 1.0, 1e4, 5);

@@ -15,12 +15,17 @@ namespace figures {
 namespace {
 
 constexpr std::size_t kCellId = 24;  // characters of an id in a cell title
+constexpr int kCellCurvePoints = 81;
+// Short labels: the page repeats them 20 times, and every glyph is an
+// outline in the file.
+constexpr const char* kCellHeadLabel = "h (cm)";
+constexpr const char* kCellWaterContentLabel = "θ (cm³/cm³)";
 
 plot::Panel empty_cell(std::string_view id) {
   plot::Panel p;
   p.title = id.empty() ? "sample" : shown_id(id, kCellId);
-  p.x = plot::log_axis(std::string(kHeadLabel));
-  p.y = plot::linear_axis(std::string(kWaterContentLabel));
+  p.x = plot::log_axis(kCellHeadLabel);
+  p.y = plot::linear_axis(kCellWaterContentLabel);
   return p;
 }
 
@@ -43,7 +48,8 @@ plot::Panel overview_cell(const analysis::Analysis& a, std::string_view id) {
   }
   p.x.min = d->range.lo;
   p.x.max = d->range.hi;
-  p.edge_note = "h = 0";
+  p.y.min = d->theta_range.lo;
+  p.y.max = d->theta_range.hi;
   plot::Series points;
   points.x = std::move(d->h);
   points.y = std::move(d->theta);
@@ -52,10 +58,12 @@ plot::Panel overview_cell(const analysis::Analysis& a, std::string_view id) {
   points.marker_size = points.x.size() > 25 ? 2.5 : 3.5;
   points.edge_points = true;
   p.series.push_back(std::move(points));
-  if (!d->curve.x.empty()) {
+  Curve fitted =
+      retention_curve(a, d->range.lo, d->range.hi, kCellCurvePoints);
+  if (!fitted.x.empty()) {
     plot::Series curve;
-    curve.x = std::move(d->curve.x);
-    curve.y = std::move(d->curve.y);
+    curve.x = std::move(fitted.x);
+    curve.y = std::move(fitted.y);
     curve.marker = plot::Marker::kNone;
     curve.line = plot::series_dash(0);
     curve.colour = plot::series_colour(1);
@@ -73,8 +81,12 @@ plot::Panel skipped_cell(std::string_view id, std::string_view reason) {
 
 std::vector<plot::Figure> overview(std::vector<plot::Panel> cells,
                                    std::string_view title) {
+  // The page says once what the cells' grey strips are.
+  std::string heading(title);
+  heading += heading.empty() ? "" : "; ";
+  heading += "points at h = 0 in the grey strip at the left";
   return plot::sheets(std::move(cells), kOverviewRows, kOverviewColumns,
-                      title);
+                      heading);
 }
 
 }  // namespace figures

@@ -15,16 +15,18 @@ inline constexpr int kOverviewRows = 5;
 inline constexpr int kOverviewColumns = 4;
 
 // One sample's cell: the observed points, the fitted curve and h = 0 at the
-// left edge as in its retention figure, titled by the id (cut to 24
-// characters) and R². A sample that failed shows its reason (see
-// failure_reason), one without retention data says so.
+// left edge (noted in the page's heading, not in the cell) and the axes as
+// in its retention figure, titled by the id (cut to 24
+// characters) and R², the axes labelled short ("h (cm)", "θ (cm³/cm³)"). A
+// sample that failed shows its reason (see failure_reason), one without
+// retention data says so.
 plot::Panel overview_cell(const analysis::Analysis& a, std::string_view id);
 
 // The cell of a sample that was skipped before any analysis.
 plot::Panel skipped_cell(std::string_view id, std::string_view reason);
 
 // The pages of the overview, cells in their order, each page headed by
-// `title` and its number; no cells, no page.
+// `title`, a note on h = 0 and its number; no cells, no page.
 std::vector<plot::Figure> overview(std::vector<plot::Panel> cells,
                                    std::string_view title);
 

@@ -69,7 +69,9 @@ TEST(Overview, PagesOfTwentyWithTheFailedInPlace) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].panels.size(), 20u);
   EXPECT_EQ(pages[1].panels.size(), 3u);
-  EXPECT_EQ(pages[0].header, "synthetic loams (page 1 of 2)");
+  EXPECT_EQ(pages[0].header,
+            "synthetic loams; points at h = 0 in the grey strip at the left "
+            "(page 1 of 2)");
   EXPECT_TRUE(pages[0].panels[4].failed.has_value());
   EXPECT_TRUE(pages[0].panels[9].failed.has_value());
   EXPECT_FALSE(pages[0].panels[10].failed.has_value());
