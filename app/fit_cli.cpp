@@ -12,6 +12,7 @@
 #include "batch/numbers.h"
 #include "batch/sample.h"
 #include "batch/units.h"
+#include "figures/output.h"
 #include "kolafit_cli.h"
 
 namespace kolafit {
@@ -51,11 +52,18 @@ Output:
   <name>_hi95, then r2, ssq_theta, ssq_kd, ssq_weighted, rmse_theta,
   rmse_kd, aic, aicc, bic, warnings. Every file is written whole: after
   Ctrl-C it holds the samples done, and no others.
+  --plot DIR: each fitted or abandoned sample's figures, named as its
+  --report file with -retention and -conductivity (or -diffusivity, where
+  the sample has K/D data) before the extension: the observed points, the
+  fitted curve, the residuals and the coefficients with their standard
+  errors. --overview FILE: one PDF of every sample's retention fit, 20
+  small panels a page, skipped and abandoned samples with their reason.
 
 Examples:
   kolafit fit lab_drying_h_t.csv
   kolafit fit lab_drying_h_t.csv lab_drying_h_k.csv --csv fits.csv --json fits.json
   kolafit fit HOLLERN.DAT --kd k-of-h --free l --report reports
+  kolafit fit lab_drying_h_t.csv --plot figures --plot-format svg,png --overview all.pdf
   kolafit fit evap.csv --h-unit kPa --k-unit cm/h --model vg-free-mualem --fix l=0.5
 
 Exit codes: 0 every sample fitted (converged or stopped at MAXIT); 1 some
@@ -76,6 +84,7 @@ struct FitOptions {
   double W1 = 1.0;
   int MAXIT = 100;
   std::string csv, json, report, table;
+  std::string plot, plot_format = "png", overview;
   int jobs = 0;
   bool quiet = false;
 
@@ -83,6 +92,7 @@ struct FitOptions {
   CLI::Option* id_option = nullptr;
   CLI::Option* unit_options[4] = {};
   CLI::Option* output_options[4] = {};
+  CLI::Option* plot_options[3] = {};
 };
 
 std::string choices(std::span<const std::string_view> names) {
@@ -166,6 +176,18 @@ std::optional<std::string> request_of(const FitOptions& o,
   for (int i = 0; i < 4; ++i) {
     if (o.output_options[i]->count() > 0) *outputs[i] = *texts[i];
   }
+  if (o.plot_options[0]->count() > 0) r.plot_dir = o.plot;
+  if (o.plot_options[2]->count() > 0) r.overview = o.overview;
+  if (o.plot_options[1]->count() > 0) {
+    if (!r.plot_dir) return std::string("--plot-format needs --plot");
+    std::optional<std::vector<plot::Format>> formats =
+        figures::parse_formats(o.plot_format);
+    if (!formats) {
+      return "--plot-format '" + o.plot_format +
+             "': expected svg, png or pdf, separated by commas";
+    }
+    r.plot_formats = std::move(*formats);
+  }
   if (o.jobs < 0) return "--jobs " + std::to_string(o.jobs) + ": expected 1 or more";
   r.jobs = o.jobs == 0 ? available_processors() : o.jobs;
   r.progress = !o.quiet && ::isatty(STDERR_FILENO) == 1;
@@ -238,6 +260,14 @@ void add_fit_command(CLI::App& app, Command& command) {
       "--report", o.report, "write each sample's classic report into DIR");
   o.output_options[3] = fit->add_option(
       "--table", o.table, "write each sample's property table (CSV) into DIR");
+  o.plot_options[0] = fit->add_option(
+      "--plot", o.plot, "write each sample's figures into DIR");
+  o.plot_options[1] = fit->add_option(
+      "--plot-format", o.plot_format,
+      "the formats of --plot: svg,png,pdf, any of them (default png)");
+  o.plot_options[2] = fit->add_option(
+      "--overview", o.overview,
+      "write every sample's retention fit on pages of 20 to FILE (PDF)");
   fit->add_option("--jobs", o.jobs,
                   "samples fitted at once (default: all processors)");
   fit->add_flag("--quiet", o.quiet, "no progress bar");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/run_command.h"
+#include "figures/output.h"
 #include "kolafit_cli.h"
 
 namespace kolafit {
@@ -33,16 +34,27 @@ each followed by "; report in KOLA.OUT: NAME exists" (and likewise for the
 plot files) where a fallback name was used. S is the weighted sum of
 squares, R the R-squared ("-" where undefined).
 
+With --plot, each folder also gets the figures of its analysis beside the
+report, named by its data file: HOLLERN.DAT gives HOLLERN-retention.png
+and, with K/D data, HOLLERN-conductivity.png (or -diffusivity); a figure
+that cannot be written adds "; cannot write figure FILE: REASON" to the
+folder's line.
+
 Examples:
   kolafit run                          the folder you are in
   kolafit run examples/hollern examples/forward --jobs 2
+  kolafit run examples/hollern --plot --plot-format svg,pdf
 
 Exit codes: 0 every folder ran (converged, stopped at MAXIT, forward
-problem); 1 some folder failed or was abandoned; 2 usage error.)";
+problem); 1 some folder failed or was abandoned, or a figure was not
+written; 2 usage error.)";
 
 struct RunOptions {
   std::vector<std::string> folders;
   int jobs = 0;
+  bool plot = false;
+  std::string plot_format = "png";
+  CLI::Option* plot_format_option = nullptr;
 };
 
 }  // namespace
@@ -55,6 +67,11 @@ void add_run_command(CLI::App& app, Command& command) {
                   "folders holding a KOLA.CTL (default: the working folder)");
   run->add_option("--jobs", options->jobs,
                   "folders run at once (default: all processors)");
+  run->add_flag("--plot", options->plot,
+                "write each folder's figures beside its report");
+  options->plot_format_option = run->add_option(
+      "--plot-format", options->plot_format,
+      "the formats of --plot: svg,png,pdf, any of them (default png)");
   run->callback([options, &command] {
     command = [options](const batch::Streams& streams) {
       if (options->jobs < 0) {
@@ -65,6 +82,22 @@ void add_run_command(CLI::App& app, Command& command) {
         return batch::kExitUsage;
       }
       batch::RunRequest request;
+      request.figures.wanted = options->plot;
+      if (options->plot_format_option->count() > 0) {
+        std::optional<std::string> error;
+        if (!options->plot) {
+          error = "--plot-format needs --plot";
+        } else if (auto formats = figures::parse_formats(options->plot_format)) {
+          request.figures.formats = std::move(*formats);
+        } else {
+          error = "--plot-format '" + options->plot_format +
+                  "': expected svg, png or pdf, separated by commas";
+        }
+        if (error) {
+          std::fputs(("kolafit run: " + *error + "\n").c_str(), streams.err);
+          return batch::kExitUsage;
+        }
+      }
       request.folders = options->folders;
       request.jobs = options->jobs == 0 ? available_processors() : options->jobs;
       return batch::run_folders(request, streams);

@@ -126,6 +126,26 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
       {__LINE__, {"run", "nofolder"}, 1, "", "nofolder: failed: not a folder\n"},
       {__LINE__, {"run", "--jobs", "-2"}, 2,
        "kolafit run: --jobs -2: expected 1 or more\n", ""},
+      {__LINE__, {"fit", "s.csv", "--plot-format", "svg"}, 2,
+       "kolafit fit: --plot-format needs --plot\n", ""},
+      {__LINE__, {"fit", "s.csv", "--plot", "p", "--plot-format", "svg,gif"}, 2,
+       "kolafit fit: --plot-format 'svg,gif': expected svg, png or pdf, "
+       "separated by commas\n",
+       ""},
+      {__LINE__, {"fit", "s.csv", "--plot", "s.csv/p"}, 2,
+       "kolafit: cannot create folder s.csv/p: Not a directory\n", ""},
+      {__LINE__, {"fit", "s.csv", "--overview", "./s.csv"}, 2,
+       "kolafit: --overview ./s.csv is an input file; it is left as it is\n", ""},
+      {__LINE__, {"fit", "s.csv", "--csv", "o.pdf", "--overview", "o.pdf"}, 2,
+       "kolafit: --csv and --overview name one file, o.pdf\n", ""},
+      {__LINE__, {"fit", "s.csv", "--overview", "nodir/o.pdf"}, 2,
+       "kolafit: cannot create nodir/o.pdf: No such file or directory\n", ""},
+      {__LINE__, {"run", "--plot-format", "svg"}, 2,
+       "kolafit run: --plot-format needs --plot\n", ""},
+      {__LINE__, {"run", "--plot", "--plot-format", "x"}, 2,
+       "kolafit run: --plot-format 'x': expected svg, png or pdf, separated "
+       "by commas\n",
+       ""},
   };
   ScratchFolder folder;
   folder.write("s.csv", kGoodSample);
@@ -620,6 +640,130 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
                        "MAXIT), 5 skipped, 0 abandoned\n"),
             std::string::npos)
       << r.out;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// --plot and --overview: each sample's figures named as its report, a
+// skipped sample without figures but in the overview, and the same bytes
+// for one thread and for eight.
+TEST(KolafitFit, PlotAndOverview) {
+  std::string text = kGoodSample;
+  for (const char* id : {"a/b", "a_b", "z"}) {
+    std::string rows = kGoodSample + std::string("code,h_cm,theta\n").size();
+    for (std::size_t at = 0; (at = rows.find("a,", at)) != std::string::npos;) {
+      rows.replace(at, 1, id);
+      at += std::string(id).size() + 1;
+    }
+    text += rows;
+  }
+  text += "few,1,0.4\nfew,10,0.3\n";
+  std::map<std::string, std::string> outputs[2];
+  const char* jobs[2] = {"1", "8"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(jobs[i]);
+    ScratchFolder folder;
+    folder.write("s.csv", text);
+    folder.write("k.csv", "code,h_cm,K\nz,1,20\nz,10,5\nz,100,0.3\nz,1000,0.004\n");
+    const ProcessResult r = kolafit(
+        folder.path(),
+        {"fit", "s.csv", "k.csv", "--jobs", jobs[i], "--report", "reports",
+         "--plot", "figs", "--plot-format", "svg,png", "--overview", "all.pdf"});
+    ASSERT_TRUE(r.exited_with(1)) << visible(r.err);  // "few" is skipped
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files_of(folder.path() / "figs")) {
+      names.push_back(name);
+      outputs[i]["figs/" + name] = bytes;
+      if (name.ends_with(".png")) {
+        EXPECT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n")) << name;
+      } else {
+        EXPECT_TRUE(bytes.starts_with("<?xml")) << name;
+      }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "a-retention.png", "a-retention.svg",
+                         "a_b-2-retention.png", "a_b-2-retention.svg",
+                         "a_b-retention.png", "a_b-retention.svg",
+                         "z-conductivity.png", "z-conductivity.svg",
+                         "z-retention.png", "z-retention.svg"}));
+    // The reports of the same samples carry the same names.
+    for (const char* report : {"a.out", "a_b.out", "a_b-2.out", "z.out"}) {
+      EXPECT_TRUE(fs::exists(folder.path() / "reports" / report)) << report;
+    }
+    const std::string pdf = folder.read("all.pdf");
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+    EXPECT_EQ(count_of(pdf, "/Type /Page") - count_of(pdf, "/Type /Pages"), 1u);
+    outputs[i]["all.pdf"] = pdf;
+  }
+  EXPECT_TRUE(outputs[0] == outputs[1]);
+}
+
+// A figure that cannot be written: its name and the reason on standard
+// error, exit code 2, and every other file written.
+TEST(KolafitFit, FigureThatCannotBeWrittenIsReportedAndOthersGoOn) {
+  ScratchFolder folder;
+  std::string text = kGoodSample;
+  std::string b = text.substr(std::string("code,h_cm,theta\n").size());
+  for (char& c : b) {
+    if (c == 'a') c = 'b';
+  }
+  folder.write("s.csv", text + b);
+  fs::create_directories(folder.path() / "figs" / "a-retention.svg");
+  const ProcessResult r =
+      kolafit(folder.path(), {"fit", "s.csv", "--plot", "figs", "--plot-format",
+                              "svg,pdf", "--quiet"});
+  EXPECT_TRUE(r.exited_with(2));
+  EXPECT_EQ(r.err, "kolafit: cannot write figure figs/a-retention.svg: Is a "
+                   "directory\n");
+  EXPECT_NE(r.out.find("2 samples: 2 fitted"), std::string::npos) << r.out;
+  for (const char* name : {"a-retention.pdf", "b-retention.svg", "b-retention.pdf"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "figs" / name)) << name;
+  }
+  // The three figures and the folder in the way; no temporary file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "figs"),
+                          fs::directory_iterator()),
+            4);
+}
+
+// kolafit run --plot: the figures beside each folder's report, the other
+// files as without --plot; a folder whose figure cannot be written says so
+// in its line and the next folder goes on.
+TEST(KolafitRun, PlotBesideTheReport) {
+  ScratchFolder plain, first, second;
+  for (const ScratchFolder* f : {&plain, &first, &second}) {
+    for (const char* name : {"KOLA.CTL", "HOLLERN.DAT"}) {
+      copy_into(*f, source("examples/hollern") / name, name);
+    }
+  }
+  fs::create_directories(second.path() / "HOLLERN-retention.svg");
+  ASSERT_TRUE(kolafit(plain.path(), {"run"}).exited_with(0));
+  const ProcessResult r =
+      kolafit(plain.path(), {"run", first.path().string(), second.path().string(),
+                             "--plot", "--plot-format", "svg,pdf", "--jobs", "2"});
+  EXPECT_TRUE(r.exited_with(1));
+  const std::string converged =
+      "converged in 6 iterations; SSQ 0.13443537304958447; R2 0.9893169040617626";
+  EXPECT_EQ(r.out, first.path().string() + ": " + converged + "\n" +
+                       second.path().string() + ": " + converged +
+                       "; cannot write figure " + second.path().string() +
+                       "/HOLLERN-retention.svg: Is a directory\n");
+  std::map<std::string, std::string> files = files_of(first.path());
+  for (const char* name :
+       {"HOLLERN-retention.svg", "HOLLERN-retention.pdf",
+        "HOLLERN-conductivity.svg", "HOLLERN-conductivity.pdf"}) {
+    ASSERT_EQ(files.count(name), 1u) << name;
+    EXPECT_GT(files[name].size(), 1000u) << name;
+    files.erase(name);
+  }
+  EXPECT_EQ(files, files_of(plain.path()));
+  EXPECT_TRUE(fs::is_regular_file(second.path() / "HOLLERN-conductivity.pdf"));
 }
 
 TEST(Kola, HelpAndVersionAlone) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 
 #include "batch/file_names.h"
 #include "batch/fit.h"
@@ -15,6 +16,10 @@
 #include "batch/summary_table.h"
 #include "batch/whole_file.h"
 #include "estimation/parallel.h"
+#include "figures/figures.h"
+#include "figures/overview.h"
+#include "figures/output.h"
+#include "plot/text.h"
 
 namespace batch {
 namespace {
@@ -27,6 +32,9 @@ struct Rendered {
   bool converged = false;
   std::string csv_row, json, table_row, report, property_table;
   std::string message;  // for standard error: the reason
+  std::vector<figures::SampleFigure> figures;  // --plot, drawn when written
+  std::vector<std::string> plot_errors;
+  std::optional<plot::Panel> cell;  // --overview
 };
 
 bool is_set(const std::atomic<bool>* flag) {
@@ -54,7 +62,9 @@ std::optional<std::string> clashing_output(const FitRequest& request) {
     const char* flag;
     const std::optional<std::string>* path;
   };
-  const Named outputs[] = {{"--csv", &request.csv}, {"--json", &request.json}};
+  const Named outputs[] = {{"--csv", &request.csv},
+                           {"--json", &request.json},
+                           {"--overview", &request.overview}};
   std::error_code error;
   for (const Named& out : outputs) {
     if (!*out.path) continue;
@@ -65,10 +75,15 @@ std::optional<std::string> clashing_output(const FitRequest& request) {
       }
     }
   }
-  if (request.csv && request.json &&
-      (*request.csv == *request.json ||
-       std::filesystem::equivalent(*request.csv, *request.json, error))) {
-    return "--csv and --json name one file, " + *request.csv;
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      const std::optional<std::string>& a = *outputs[i].path;
+      const std::optional<std::string>& b = *outputs[j].path;
+      if (a && b && (*a == *b || std::filesystem::equivalent(*a, *b, error))) {
+        return std::string(outputs[i].flag) + " and " + outputs[j].flag +
+               " name one file, " + *a;
+      }
+    }
   }
   return std::nullopt;
 }
@@ -91,11 +106,54 @@ Rendered render(const SampleFit& fit, const FitSettings& settings,
       fit.analysis && fit.analysis->table) {
     r.property_table = property_table_csv(*fit.analysis->table);
   }
+  // The property table is kolafit's own: it asks for no curves.
+  if (request.plot_dir && fit.analysis) {
+    r.figures = figures::sample_figures(*fit.analysis, fit.id, "",
+                                        figures::TableCurves::kIgnored);
+  }
+  if (request.overview) {
+    r.cell = fit.analysis ? figures::overview_cell(*fit.analysis, fit.id)
+                          : figures::skipped_cell(fit.id, fit.reason);
+  }
   if (fit.outcome != SampleOutcome::kFitted) {
     r.message = fit.id + ": " + std::string(outcome_name(fit.outcome)) + ": " +
                 fit.reason;
   }
   return r;
+}
+
+// The overview's heading: the model and the input files.
+std::string overview_title(const FitRequest& request) {
+  std::string title = std::string(model_name(request.fit.MTYPE)) + ":";
+  for (const std::string& file : request.files) {
+    title += " " + std::filesystem::path(file).filename().string();
+  }
+  constexpr std::size_t kLongest = 120;
+  if (title.size() > kLongest) title = title.substr(0, kLongest) + "...";
+  return plot::escape_markup(title);
+}
+
+// Draws and writes the figures of the samples done in a chunk (up to the
+// first one cancelled) on the pool; each sample's errors stay with it.
+void write_figures(std::vector<Rendered>& done, int count, long start,
+                   const FitRequest& request,
+                   const std::vector<std::string>& names,
+                   estimation::ThreadPool& pool) {
+  int accepted = 0;
+  while (accepted < count &&
+         done[size_t(accepted)].outcome != SampleOutcome::kCancelled) {
+    ++accepted;
+  }
+  auto task = [&](int i) {
+    Rendered& r = done[size_t(i)];
+    if (r.figures.empty()) return;
+    figures::Written w =
+        figures::write_figures(r.figures, *request.plot_dir,
+                               names[size_t(start + i)], request.plot_formats);
+    r.plot_errors = std::move(w.errors);
+    r.figures.clear();
+  };
+  pool.for_each(accepted, task);
 }
 
 std::string plural(long count, std::string_view word) {
@@ -121,17 +179,18 @@ int run_fit(const FitRequest& request, const Streams& streams) {
     return kExitUsage;
   }
   for (const std::optional<std::string>& folder :
-       {request.report_dir, request.table_dir}) {
+       {request.report_dir, request.table_dir, request.plot_dir}) {
     if (!folder) continue;
     if (std::optional<std::string> error = make_folder(*folder)) {
       say(streams.err, *error);
       return kExitUsage;
     }
   }
-  std::optional<WholeFile> csv, json;
+  std::optional<WholeFile> csv, json, overview;
   if (request.csv) csv.emplace(*request.csv);
   if (request.json) json.emplace(*request.json);
-  for (const std::optional<WholeFile>* file : {&csv, &json}) {
+  if (request.overview) overview.emplace(*request.overview);
+  for (const std::optional<WholeFile>* file : {&csv, &json, &overview}) {
     if (*file && (*file)->error()) {
       say(streams.err, *(*file)->error());
       return kExitUsage;
@@ -140,7 +199,7 @@ int run_fit(const FitRequest& request, const Streams& streams) {
 
   const long total = long(inputs.samples.size());
   std::vector<std::string> names;
-  if (request.report_dir || request.table_dir) {
+  if (request.report_dir || request.table_dir || request.plot_dir) {
     FileNamer namer;
     names.reserve(size_t(total));
     for (const SampleEntry& s : inputs.samples) names.push_back(namer.name(s.id));
@@ -158,6 +217,7 @@ int run_fit(const FitRequest& request, const Streams& streams) {
   const long chunk = std::max(16L, 16L * jobs);
   std::vector<Rendered> done(size_t(std::min(chunk, std::max(total, 1L))));
 
+  std::vector<plot::Panel> cells;  // of the overview, in input order
   long fitted = 0, converged = 0, skipped = 0, abandoned = 0, written = 0;
   bool interrupted = false;
   std::optional<std::string> write_error;
@@ -192,6 +252,9 @@ int run_fit(const FitRequest& request, const Streams& streams) {
         bar.add_done(1);
       };
       pool.for_each(count, task);
+      if (request.plot_dir) {
+        write_figures(done, count, start, request, names, pool);
+      }
 
       std::string rows;
       for (int i = 0; i < count; ++i) {
@@ -228,6 +291,8 @@ int run_fit(const FitRequest& request, const Streams& streams) {
           keep(write_whole_file(in_folder(*request.table_dir, name + ".csv"),
                                 r.property_table));
         }
+        for (const std::string& error : r.plot_errors) keep(error);
+        if (r.cell) cells.push_back(std::move(*r.cell));
         r = Rendered{};
       }
       bar.write_out(streams.out, rows);
@@ -235,6 +300,16 @@ int run_fit(const FitRequest& request, const Streams& streams) {
     if (json) json->write(json_tail(interrupted));
     if (csv) keep(csv->commit());
     if (json) keep(json->commit());
+    if (overview && !cells.empty()) {
+      const plot::Output pdf = plot::render_pdf(
+          figures::overview(std::move(cells), overview_title(request)));
+      if (pdf.error) {
+        keep("cannot draw " + overview->path() + ": " + *pdf.error);
+      } else {
+        overview->write(pdf.bytes);
+        keep(overview->commit());
+      }
+    }
 
     std::string summary =
         plural(written, "sample") + ": " + std::to_string(fitted) +

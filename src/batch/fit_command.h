@@ -11,6 +11,7 @@
 
 #include "batch/csv_table.h"
 #include "batch/fit_settings.h"
+#include "plot/render.h"
 
 namespace batch {
 
@@ -25,6 +26,12 @@ struct FitRequest {
   ReadOptions read;
   FitSettings fit;
   std::optional<std::string> csv, json, report_dir, table_dir;
+  // --plot: each sample's figures into the folder, named as its report, in
+  // the formats listed; --overview: a PDF of small retention panels of
+  // every sample, skipped and abandoned ones with their reason.
+  std::optional<std::string> plot_dir;
+  std::vector<plot::Format> plot_formats{plot::Format::kPng};
+  std::optional<std::string> overview;
   int jobs = 1;
   bool progress = false;  // draw the progress bar on `err`
 };

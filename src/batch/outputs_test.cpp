@@ -12,6 +12,7 @@
 #include "batch/progress.h"
 #include "batch/summary_csv.h"
 #include "batch/summary_table.h"
+#include "figures/output.h"
 
 namespace batch {
 namespace {
@@ -47,6 +48,22 @@ TEST(FileNames, IdsThatMeetGetANumberedSuffix) {
   }
   EXPECT_EQ(got, (std::vector<std::string>{"a_b", "a_b-2", "A_B-3", "a_b-2-2",
                                            "a_b-4"}));
+}
+
+// --plot names figures by the report's name; the figures' own guard takes
+// it as it is, and makes any id the same name.
+TEST(FileNames, FiguresTakeTheSameNames) {
+  FileNamer namer;
+  const std::vector<std::string> ids = {
+      "1010", "Plot A/3", "../../etc/passwd", "..", ".hidden", "", "a/b",
+      "a_b",  "A_B",      std::string("a\0b", 3), "sol\xC3\xA9",
+      std::string(150, 'x')};
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(figures::safe_name(id), safe_name(id));
+    const std::string name = namer.name(id);
+    EXPECT_EQ(figures::safe_name(name), name);
+  }
 }
 
 TEST(CsvCells, QuotedOnlyWhenTheyMustBe) {

@@ -14,6 +14,8 @@
 #include "classic/problem.h"
 #include "classic/report.h"
 #include "estimation/parallel.h"
+#include "figures/figures.h"
+#include "figures/output.h"
 #include "models/observations.h"
 #include "textio/channels.h"
 #include "textio/errors.h"
@@ -68,9 +70,19 @@ std::string_view item_label(int item) {
   }
 }
 
+// The sample id of a folder's figures: its data file's name without folder
+// and extension.
+std::string figure_id(std::string_view data_name) {
+  const std::size_t slash = data_name.find_last_of("/\\");
+  if (slash != std::string_view::npos) data_name.remove_prefix(slash + 1);
+  const std::size_t dot = data_name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) data_name = data_name.substr(0, dot);
+  return data_name.empty() ? std::string("KOLA") : std::string(data_name);
+}
+
 }  // namespace
 
-FolderRun run_folder(const std::string& folder) {
+FolderRun run_folder(const std::string& folder, const FolderFigures& figures) {
   FolderRun run;
   run.folder = folder;
   const std::string control = classic::path_in(folder, classic::kControlFileName);
@@ -152,6 +164,13 @@ FolderRun run_folder(const std::string& folder) {
       return failed(std::move(run), *error);
     }
   }
+  if (figures.wanted) {
+    const std::string id = figure_id(data_name);
+    run.figure_errors =
+        figures::write_figures(figures::sample_figures(a, id, ""), folder, id,
+                               figures.formats)
+            .errors;
+  }
   run.ran = true;
   run.outcome = a.outcome;
   run.converged = a.converged;
@@ -197,6 +216,9 @@ std::string folder_line(const FolderRun& run) {
     line += "; " + std::string(item_label(f.item)) + " in " + f.now + ": " +
             printable(f.was) + " exists";
   }
+  for (const std::string& error : run.figure_errors) {
+    line += "; " + printable(error);
+  }
   return line;
 }
 
@@ -225,7 +247,7 @@ int run_folders(const RunRequest& request, const Streams& streams) {
       return;
     }
     try {
-      runs[size_t(i)] = run_folder(folder);
+      runs[size_t(i)] = run_folder(folder, request.figures);
     } catch (const std::exception& failure) {
       runs[size_t(i)] = failed(folder, failure.what());
     }
@@ -234,7 +256,9 @@ int run_folders(const RunRequest& request, const Streams& streams) {
   bool all_ran = true;
   for (const FolderRun& run : runs) {
     std::fputs((folder_line(run) + "\n").c_str(), streams.out);
-    all_ran = all_ran && run.ran && run.outcome != analysis::Outcome::kAbandoned;
+    all_ran = all_ran && run.ran &&
+              run.outcome != analysis::Outcome::kAbandoned &&
+              run.figure_errors.empty();
   }
   std::fflush(streams.out);
   if (streams.cancel != nullptr && streams.cancel->load()) return kExitInterrupted;

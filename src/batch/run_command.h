@@ -26,6 +26,7 @@
 #include "analysis/analysis.h"
 #include "batch/fit_command.h"
 #include "classic/run_files.h"
+#include "plot/render.h"
 
 namespace batch {
 
@@ -40,23 +41,35 @@ struct FolderRun {
   std::optional<double> RSQUARED;
   std::string abandon_line;
   std::vector<classic::FallbackName> fallbacks;
+  std::vector<std::string> figure_errors;  // --plot: figures not written
+};
+
+// --plot: the figures of the folder's analysis beside its report, named
+// by its data file (HOLLERN.DAT: HOLLERN-retention.png, ...), curves
+// without data where the property table (PALL 1) asks for them.
+struct FolderFigures {
+  bool wanted = false;
+  std::vector<plot::Format> formats{plot::Format::kPng};
 };
 
 // Runs one folder (reads KOLA.CTL, never writes it). Thread-safe for
 // distinct folders; files are opened relative to `folder`.
-[[nodiscard]] FolderRun run_folder(const std::string& folder);
+[[nodiscard]] FolderRun run_folder(const std::string& folder,
+                                   const FolderFigures& figures = {});
 
-// The folder's line (without line end).
+// The folder's line (without line end); each figure not written adds its
+// message ("; cannot write figure PATH: REASON").
 [[nodiscard]] std::string folder_line(const FolderRun& run);
 
 struct RunRequest {
   std::vector<std::string> folders;  // "." when empty
   int jobs = 1;
+  FolderFigures figures;
 };
 
 // Runs the folders (in parallel with jobs > 1), the lines in the order
 // given. Exit code 0 when every folder ran (converged, stopped at MAXIT,
-// forward problem), 1 when any failed or was abandoned.
+// forward problem) and wrote its figures, 1 otherwise.
 [[nodiscard]] int run_folders(const RunRequest& request,
                               const Streams& streams);
 

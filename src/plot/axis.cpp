@@ -293,6 +293,21 @@ std::vector<Tick> log_ticks(Range range, int max_labels, bool minors) {
     return ticks;
   }
 
+  if (last - first == 1 && decades <= 1 + kSlack && minors && max_labels >= 4) {
+    // One decade alone: its 2 and 5 multiples are labelled too, so that a
+    // narrow axis reads on its own; plain numbers where they are short.
+    const bool plain = first >= -4 && last <= 5;
+    const auto label = [&](double v) {
+      return plain ? format_tick_number(v, std::max(0, -first)) : scientific(v, 0);
+    };
+    for (int m = 1; m <= 10; ++m) {
+      const double v = m == 10 ? pow10(last) : m * pow10(first);
+      const bool labelled = m == 1 || m == 2 || m == 5 || m == 10;
+      ticks.push_back({v, labelled, labelled ? label(v) : ""});
+    }
+    return ticks;
+  }
+
   const auto labels_for = [&](long long step) {
     long long count = 0;
     for (int e = first; e <= last; ++e) {

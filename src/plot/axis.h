@@ -83,7 +83,9 @@ struct Tick {
 // Ticks of a log axis over `range`, in increasing order: a major tick at
 // every decade 10^n inside, labelled "10^{n}" (minus as U+2212); minor ticks
 // at 2..9 times each decade while the range spans at most 12 decades (and
-// `minors` asks for them). At most
+// `minors` asks for them); a range of exactly one decade with minors and
+// room for 4 labels labels its 2 and 5 multiples too, every label a plain
+// number within 10^-4..10^5 ("10", "20", "50", "100"). At most
 // `max_labels` (>= 1) labels: beyond that only exponents divisible by a step
 // of 2, 3, 5, 10, 20, ... are labelled, and beyond 30 decades only labelled
 // decades keep their major tick. A range with no decade value in it gets its

@@ -338,7 +338,13 @@ class PanelBuilder {
     if (!p_.x.label.empty()) {
       bottom -= s_.label.size * (kAscent + kDescent) + s_.gap;
     }
-    const double x_above = label_above(x_guess, s_.tick);
+    // A log axis keeps room for raised labels (10^{n}) even where its
+    // labels are plain numbers, so that log panels side by side line up.
+    const double x_above =
+        p_.x.scale == Scale::kLog10
+            ? std::max(label_above(x_guess, s_.tick),
+                       label_above({Tick{1, true, "10^{0}"}}, s_.tick))
+            : label_above(x_guess, s_.tick);
     if (p_.x.tick_labels) {
       bottom -= s_.tick.size * kDescent + x_above + s_.gap;
     }
@@ -433,7 +439,15 @@ class PanelBuilder {
     if (p_.top) {
       L_.top = top_map(*p_.top, L_.x);
       if (L_.top) {
-        top_ticks_ = fitted_ticks(*L_.top, target, 2 * s_.gap, width_of);
+        // Over a log axis the top scale may take a label at each decade, as
+        // the bottom one does (pF 0, 1, 2, ...), where they fit.
+        int top_target = target;
+        if (p_.x.scale == Scale::kLog10) {
+          const double span = L_.top->range.hi - L_.top->range.lo;
+          top_target = std::clamp(static_cast<int>(std::ceil(span - 1e-9)),
+                                  target, 12);
+        }
+        top_ticks_ = fitted_ticks(*L_.top, top_target, 2 * s_.gap, width_of);
         L_.top_ticks = place(top_ticks_, *L_.top);
         L_.top_tick_baseline = top_baseline_offset_;
       } else {
