@@ -43,7 +43,7 @@ struct SampleFit {
   std::string id;
   SampleOutcome outcome = SampleOutcome::kSkipped;
   std::string reason;  // kSkipped, kAbandoned
-  std::vector<std::string> warnings;
+  std::vector<Warning> warnings;
   int n_theta = 0;  // retention points fitted (read, when skipped)
   int n_kd = 0;     // K/D points fitted (read, when skipped)
   std::optional<KdKind> kd_kind;
