@@ -150,6 +150,21 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
   return s;
 }
 
+std::vector<Warning> reading_warnings(const Sample& sample) {
+  std::vector<Warning> out;
+  if (sample.records_beyond) {
+    out.push_back({kWarningRecordsBeyond,
+                   "only the first 10000 records of the data file read"});
+  }
+  if (sample.unpaired_rows > 0) {
+    out.push_back({kWarningUnpairedRows,
+                   plural(sample.unpaired_rows, "row", "rows") +
+                       " without a complete point not used (first: " +
+                       sample.first_unpaired + ")"});
+  }
+  return out;
+}
+
 SampleFit fit_sample(Sample sample, const FitSettings& settings,
                      const analysis::Options& options) {
   SampleFit fit;
@@ -160,16 +175,8 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
   fit.n_kd = int(sample.kd.size());
   if (sample.error) return skipped(std::move(fit), *sample.error);
   if (sample.id.empty()) return skipped(std::move(fit), "rows without a sample id");
-  if (sample.records_beyond) {
-    fit.warnings.push_back({kWarningRecordsBeyond,
-                            "only the first 10000 records of the data file read"});
-  }
-  if (sample.unpaired_rows > 0) {
-    fit.warnings.push_back(
-        {kWarningUnpairedRows,
-         plural(sample.unpaired_rows, "row", "rows") +
-             " without a complete point not used (first: " +
-             sample.first_unpaired + ")"});
+  for (Warning& w : reading_warnings(sample)) {
+    fit.warnings.push_back(std::move(w));
   }
   if (auto why = settle_head_signs(sample, fit.warnings)) {
     return skipped(std::move(fit), *why);

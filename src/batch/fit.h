@@ -64,6 +64,10 @@ struct SampleFit {
 [[nodiscard]] SampleFit fit_sample(Sample sample, const FitSettings& settings,
                                    const analysis::Options& options = {});
 
+// The warnings of reading a sample, as fit_sample gives them: records of a
+// classic file beyond those read, rows without a complete point.
+[[nodiscard]] std::vector<Warning> reading_warnings(const Sample& sample);
+
 // Whether coefficient k takes part in a fit of this kind: l and Ks do not
 // in a retention fit, theta_r and theta_s not in a K(h) fit, alpha not in a
 // K(theta) fit. Outputs leave the value of one that does not empty.
