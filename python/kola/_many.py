@@ -31,15 +31,16 @@ def _column(table, table_name, name, what):
     return column
 
 
-def _plain(column):
-    """A column as a numpy array: pandas' missing values (NA, NaT) as NaN for
-    numbers, as None for objects."""
+def _plain(column, numbers=True):
+    """A column as a numpy array: numbers as float64 with pandas' missing
+    values (NA) as NaN, or (numbers=False, for ids) integers and texts as
+    objects with missing values as None."""
     dtype = getattr(column, "dtype", None)
     if dtype is not None and hasattr(column, "to_numpy"):  # a pandas Series
         kind = getattr(dtype, "kind", "O")
-        if kind in "iuf":
+        if kind in "iuf" and numbers:
             return column.to_numpy(dtype=np.float64, na_value=np.nan)
-        if kind == "O":
+        if kind in "iuO":
             return column.astype(object).to_numpy(na_value=None)
         return column.to_numpy()
     if isinstance(column, (str, bytes)):
@@ -47,6 +48,10 @@ def _plain(column):
     arr = np.asarray(column)
     if arr.ndim != 1:
         raise ValueError(f"a column must be one-dimensional, not of shape {arr.shape}")
+    if arr.dtype.kind in "US":
+        return arr.astype(object)
+    if arr.dtype.kind in "iu" and not numbers:
+        return arr.astype(object)
     return arr
 
 
@@ -87,9 +92,7 @@ def _numbers(column, table_name, name):
 def _ids(column, table_name, name):
     """The sample ids as texts: integers written out, texts without the
     blanks around them (as kolafit trims a cell), missing ids as ""."""
-    arr = _plain(column)
-    if arr.dtype.kind in "iu":
-        return [str(int(v)) for v in arr]
+    arr = _plain(column, numbers=False)
     if arr.dtype.kind != "O":
         raise TypeError(f"{table_name} column {name!r} (the sample id) must hold texts or "
                         f"integers, not values of dtype {arr.dtype}; read it as text "

@@ -346,7 +346,7 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
                   const std::string& kd, const std::string& model,
                   const std::optional<std::string>& only, bool log,
                   const Values& fixed, const Values& start, double W1,
-                  int MAXIT, int jobs) {
+                  int MAXIT, int jobs, Rendezvous* rendezvous) {
   require_range(jobs, 1, kMaxJobs, "jobs");
   const batch::KdKind kind = kd_kind_of(kd);
   const batch::FitSettings settings =
@@ -375,6 +375,7 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
       auto task = [&](int i) {
         const size_t n = first + size_t(i);
         try {
+          const Inside inside(rendezvous);
           rows[n] = batch::summary_cells(
               batch::fit_sample(std::move(read.samples[n]), settings), settings);
         } catch (...) {
@@ -526,7 +527,7 @@ void add_fits(py::module_& m) {
         py::arg("kd_ids"), py::arg("kd_x"), py::arg("kd_y"), py::arg("w_kd"),
         py::arg("kd_names"), py::arg("kd"), py::arg("model"), py::arg("only"),
         py::arg("log"), py::arg("fixed"), py::arg("start"), py::arg("w1"),
-        py::arg("maxit"), py::arg("jobs"));
+        py::arg("maxit"), py::arg("jobs"), py::arg("rendezvous") = nullptr);
 
   const std::vector<std::string> names = batch::summary_columns();
   const std::vector<batch::SummaryCell::Kind> kinds = batch::summary_column_kinds();
