@@ -490,3 +490,34 @@ def test_fit_many_releases_the_gil(monkeypatch):
     assert not rendezvous.timed_out and rendezvous.max_inside == 2
     assert_row(dict(single.summary(), id="a"),
                {k: as_cell(v, KINDS[k]) for k, v in result[0].iloc[0].items()})
+
+
+def test_fit_many_stops_at_ctrl_c():
+    """Ctrl-C (SIGINT) stops fit_many between its parts of samples: the
+    call raises KeyboardInterrupt long before the samples are done."""
+    import _thread
+    import time
+
+    t = kola.read_csv(UNSODA / "lab_drying_h_t.csv")
+    copies = 40
+    r = t.retention
+    ids = [f"{code}-{i}" for i in range(copies) for code in r.code]
+    tile = lambda column: np.tile(r[column].to_numpy(), copies)  # noqa: E731
+    e = np.zeros(0)
+    args = dict(retention_ids=ids, h=tile("h"), theta=tile("theta"), w_theta=None,
+                retention_names=("h", "theta", ""), kd_ids=[], kd_x=e, kd_y=e, w_kd=None,
+                kd_names=("", "", ""), kd="k-of-h", model="vg-mualem", only=None, log=True,
+                fixed={}, start={}, w1=1.0, maxit=100, jobs=1)
+    timer = threading.Timer(0.2, _thread.interrupt_main)
+    began = time.perf_counter()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        _kola.fit_many(**args)
+    stopped = time.perf_counter() - began
+    timer.join()
+    began = time.perf_counter()
+    assert len(_kola.fit_many(**dict(args, retention_ids=ids[:len(r) * 4],
+                                     h=args["h"][:len(r) * 4],
+                                     theta=args["theta"][:len(r) * 4]))["id"]) == 730 * 4
+    four = time.perf_counter() - began
+    assert stopped < 0.2 + four  # the whole run is ten times four copies
