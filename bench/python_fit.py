@@ -1,5 +1,5 @@
 """Times the Python package on the Hollern clay: kola.fit against the
-compiled analysis alone (what Python adds), and the vectorised functions.
+compiled fit alone (what Python adds), and the vectorised functions.
 
     python bench/python_fit.py    # with the kola package installed
 
@@ -19,17 +19,18 @@ d = kola.read_datafile(ROOT / "examples" / "hollern" / "HOLLERN.DAT")
 # examples/hollern/KOLA.CTL: theta_r and l held, six iterations.
 settings = dict(kd_x=d["kd_x"], kd_y=d["kd_y"], kd="k-of-h", fixed={"theta_r": 0.0, "l": 0.5},
                 start={"theta_s": 0.55, "alpha": 0.05, "n": 1.08, "Ks": 1500.0}, maxit=50)
-values = (0.0, 0.55, 0.05, 1.08, 1 - 1 / 1.08, 0.5, 1500.0)
-free = (False, True, True, True, False, False, True)
+compiled = dict(kd="k-of-h", model="vg-mualem", only=None, log=True,
+                fixed={"theta_r": 0.0, "l": 0.5},
+                start={"theta_s": 0.55, "alpha": 0.05, "n": 1.08, "Ks": 1500.0}, w1=1.0,
+                maxit=50)
 fit = kola.fit(d["h"], d["theta"], **settings)
 h = np.logspace(-1, 4.5, 1_000_000)
 theta = np.linspace(0.30, 0.55, 1_000_000)
 
 cases = [
     ("kola.fit, Hollern clay", lambda: kola.fit(d["h"], d["theta"], **settings), 1000),
-    ("_kola.analyse alone, the same", lambda: _kola.analyse(
-        d["h"], d["theta"], d["w_theta"], d["kd_x"], d["kd_y"], d["w_kd"], 3, 4, 0, values,
-        free, 1.0, 50, 1, 50), 1000),
+    ("_kola.fit alone, the same", lambda: _kola.fit(
+        d["h"], d["theta"], d["w_theta"], d["kd_x"], d["kd_y"], d["w_kd"], **compiled), 1000),
     ("kola.theta, 1e6 heads", lambda: kola.theta(h, fit), 3),
     ("kola.K, 1e6 heads", lambda: kola.K(h, fit), 3),
     ("kola.K_of_theta, 1e6 water contents", lambda: kola.K_of_theta(theta, fit), 3),

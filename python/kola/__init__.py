@@ -10,7 +10,12 @@ kola's classic report: standard errors, 95 % limits, correlations, R².
     fit.params, fit.se, fit.report(), fit.curves()
     kola.theta(h, fit), kola.K(h, fit)
 
-Pressure heads in cm (suctions, positive), conductivities in cm/d.
+    t = kola.read_csv("lab_drying_h_t.csv", "lab_drying_h_k.csv")
+    fits = kola.fit_many(t.retention, t.kd_data, kd=t.kd)   # kolafit's CSV rows
+
+Pressure heads in cm (suctions, positive), conductivities in cm/d. The fits
+and the readers are kolafit's own (`kolafit fit`): the same numbers to the
+last digit.
 """
 
 try:
@@ -21,12 +26,14 @@ except ImportError as e:  # the source folder, not an installed package
         "(pip install --no-build-isolation --no-index ./python) and import it "
         f"from there, not from the source folder ({e})") from None
 
-from ._datafile import read_datafile
 from ._fit import Correlation, Fit, fit
 from ._functions import D, K, K_of_theta, theta
+from ._many import SUMMARY_COLUMNS, fit_many
 from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS
+from ._readers import Tables, read_csv, read_datafile
 
 __version__ = "1.0"
 
-__all__ = ["fit", "Fit", "Correlation", "theta", "K", "K_of_theta", "D",
-           "read_datafile", "COEFFICIENT_KEYS", "MODELS", "KD_KINDS"]
+__all__ = ["fit", "Fit", "Correlation", "fit_many", "theta", "K", "K_of_theta", "D",
+           "read_csv", "read_datafile", "Tables", "COEFFICIENT_KEYS", "MODELS", "KD_KINDS",
+           "SUMMARY_COLUMNS"]

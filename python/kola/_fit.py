@@ -3,22 +3,19 @@
 import collections.abc
 import functools
 import html
+import json
 import math
 
 import numpy as np
 
 from . import _checks
 from . import _kola
-from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS, m_follows_from_n, m_of
-from ._start import interim_start
+from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS, m_follows_from_n
 
-# The settings kola.fit does not offer: the iteration log shows the start and
-# the last iteration (KITER 1); the report's property table has 50 points.
-_KITER = 1
-_NPTS = 50
+# The settings kola.fit does not offer are kolafit's: the iteration log shows
+# the start and the last iteration (KITER 1); the report's property table has
+# 50 points.
 _MAX_ITERATIONS = 1_000_000
-
-_ONLY = {None: None, "retention": 1, "conductivity": 2}
 
 
 class Correlation(np.ndarray):
@@ -78,26 +75,43 @@ def _coefficient_mapping(value, name, MTYPE, model):
     return out
 
 
-def _default_free(MTYPE, MFIT, METHOD):
-    """The coefficients kola.fit fits unless told otherwise, as the analysis
-    would leave them free (so that no default shows as a setting change)."""
-    free = {"theta_r", "theta_s", "alpha", "n"}
-    if MTYPE <= 2:
-        free.add("m")
-    if MFIT != 1:
-        free.add("Ks")
-    if MFIT == 2 and METHOD in (3, 4):
-        free -= {"theta_r", "theta_s"}
-    if MFIT == 2 and METHOD not in (3, 4):
-        free.discard("alpha")
-    return free
+def settings(model, kd, log, only, fixed, start, w1, maxit, lowest_maxit):
+    """The checked settings of kola.fit and kola.fit_many, as keyword
+    arguments of the compiled fits (kolafit's settings: `fixed` holds
+    coefficients, `start` frees the ones it names and starts them there)."""
+    MTYPE = MODELS[_checks.choice(model, "model", tuple(MODELS))]
+    kd = _checks.choice(kd, "kd", tuple(KD_KINDS))
+    log = _checks.flag(log, "log")
+    if only is not None:
+        _checks.choice(only, "only", ("retention", "conductivity"))
+    maxit = _checks.integer(maxit, "maxit", lowest_maxit, _MAX_ITERATIONS)
+    w1 = _checks.real(w1, "w1")
+    if w1 < 0.001:
+        raise ValueError(f"w1 is {w1:g}: it must be at least 0.001")
+    fixed = _coefficient_mapping(fixed, "fixed", MTYPE, model)
+    if isinstance(start, str):
+        _checks.choice(start, "start", ("auto",))
+        start = None
+    given = _coefficient_mapping(start, "start", MTYPE, model)
+    both = sorted(set(fixed) & set(given), key=COEFFICIENT_KEYS.index)
+    if both:
+        raise ValueError(f"{both[0]!r} is both in fixed and in start")
+    for key, v in given.items():
+        if v == 0.0:
+            raise ValueError(f"start[{key!r}] is 0: a free coefficient cannot start at "
+                             f"exactly 0 (its steps are relative); start near 0, or "
+                             f"fixed={{{key!r}: 0}}")
+    return dict(kd=kd, model=model, only=only, log=log, fixed=fixed, start=given,
+                w1=w1, maxit=maxit)
 
 
 def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
         w_kd=None, model="vg-mualem", only=None, fixed=None, start="auto",
         starts=None, w1=1.0, maxit=100, log=True):
     """Fits a model of the retention curve and the conductivity or
-    diffusivity to measured data; returns a kola.Fit.
+    diffusivity to measured data; returns a kola.Fit. The fit is kolafit's
+    (`kolafit fit`) for a sample with these data and settings: the same
+    start values, defaults, checks and numbers, to the last digit.
 
     Data (any array-likes of real numbers, one value per point):
       h, theta      retention pairs: pressure head in cm (a suction, 0 or
@@ -117,34 +131,31 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
       log    fit the K/D data on log10 (every kd_y must then exceed 0).
       only   None: every group given; "retention" or "conductivity": that
              group alone (K/D data of either kind).
-      fixed  {key: value}: coefficients held at these values.
+      fixed  {key: value}: coefficients held at these values (kolafit's
+             --fix).
       start  "auto" (or None): start values from the data; a dict gives some
-             start values and frees the coefficients it names (l, say); the
-             rest come from the data. Keys: theta_r, theta_s, alpha, n, m, l,
-             Ks. Until kola's automatic start values land, "auto" is the
-             interim rule of kola._start.interim_start.
+             start values and frees the coefficients it names (l, say:
+             kolafit's --free and --start); the rest come from the data.
+             Keys: theta_r, theta_s, alpha, n, m, l, Ks. "auto" is
+             kolafit's start rule (src/batch/start_values.h).
       starts None or 1. Several starts (multi-start) are not there yet: a
              larger number raises NotImplementedError.
       w1     weight of the K/D group against the retention group.
       maxit  iteration limit (0: no fit, the model at the start values).
     Free by default: theta_r, theta_s, alpha, n; m for the vg-free models;
     Ks when K/D data are fitted; l is held at 0.5. Without retention data
-    the classic run holds theta_r and theta_s (K(h) data) or alpha (data
-    against water content); kola.fit does the same.
+    the analysis holds theta_r and theta_s (K(h) data) or alpha (data
+    against water content).
 
-    Bad data raise ValueError, wrong types TypeError, naming the argument. An
-    analysis that cannot go on (a coefficient leaving the model's domain)
-    is a result: its outcome is "abandoned", its warnings say why.
+    Bad data raise ValueError, wrong types TypeError, naming the argument;
+    data kolafit would skip raise ValueError with kolafit's reason (fewer
+    points than free coefficients + 1, all water contents equal, a water
+    content above 1). An analysis that cannot go on (a coefficient leaving
+    the model's domain) is a result: its outcome is "abandoned", its
+    warnings say why.
     """
-    MTYPE = MODELS[_checks.choice(model, "model", tuple(MODELS))]
-    kd = _checks.choice(kd, "kd", tuple(KD_KINDS))
-    log = _checks.flag(log, "log")
-    if only is not None:
-        _checks.choice(only, "only", ("retention", "conductivity"))
-    maxit = _checks.integer(maxit, "maxit", 0, _MAX_ITERATIONS)
-    w1 = _checks.real(w1, "w1")
-    if w1 < 0.001:
-        raise ValueError(f"w1 is {w1:g}: it must be at least 0.001")
+    s = settings(model, kd, log, only, fixed, start, w1, maxit, 0)
+    log = s["log"]
     if starts is not None:
         starts = _checks.integer(starts, "starts", 1, _MAX_ITERATIONS)
         if starts > 1:
@@ -153,7 +164,7 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
     h, theta, w_theta = _pairs(
         h, "h", theta, "theta", w_theta, "w_theta",
         {"why": " (pressure heads are suctions, 0 or more)"}, {})
-    x_what = "pressure heads" if kd == "k-of-h" else "water contents"
+    x_what = "pressure heads" if s["kd"] == "k-of-h" else "water contents"
     kd_x, kd_y, w_kd = _pairs(
         kd_x, "kd_x", kd_y, "kd_y", w_kd, "w_kd",
         {"why": f" ({x_what}, 0 or more)"},
@@ -161,53 +172,20 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
     has_retention, has_kd = theta is not None, kd_y is not None
     if not has_retention and not has_kd:
         raise ValueError("no data: give h and theta, or kd_x and kd_y, or both")
-    if has_retention and not theta.any():
-        raise ValueError("theta: every water content is 0")
-    if has_kd and kd != "k-of-h" and not kd_x.any():
+    if has_kd and s["kd"] != "k-of-h" and not kd_x.any():
         raise ValueError("kd_x: every water content is 0")
-    MFIT = _ONLY[only]
-    if MFIT is None:
-        MFIT = 0 if has_retention and has_kd else (1 if has_retention else 2)
-    if MFIT == 1 and not has_retention:
+    if only == "retention" and not has_retention:
         raise ValueError('only="retention" needs h and theta')
-    if MFIT == 2 and not has_kd:
+    if only == "conductivity" and not has_kd:
         raise ValueError('only="conductivity" needs kd_x and kd_y')
-    METHOD = KD_KINDS[kd] + (1 if log else 0)
 
-    fixed = _coefficient_mapping(fixed, "fixed", MTYPE, model)
-    if isinstance(start, str):
-        _checks.choice(start, "start", ("auto",))
-        start = None
-    given = _coefficient_mapping(start, "start", MTYPE, model)
-    both = sorted(set(fixed) & set(given), key=COEFFICIENT_KEYS.index)
-    if both:
-        raise ValueError(f"{both[0]!r} is both in fixed and in start")
-    for key, v in given.items():
-        if v == 0.0:
-            raise ValueError(f"start[{key!r}] is 0: a free coefficient cannot start at "
-                             f"exactly 0 (its steps are relative); start near 0, or "
-                             f"fixed={{{key!r}: 0}}")
-
-    free = (_default_free(MTYPE, MFIT, METHOD) - set(fixed)) | set(given)
-    values = interim_start(MTYPE, h if has_retention else None, theta,
-                           kd, kd_x, kd_y)
-    values.update(given)
-    values.update(fixed)
-    values["m"] = m_of(MTYPE, values["n"], values["m"])
     empty = np.zeros(0)
-    run = _kola.analyse(
+    run = _kola.fit(
         h if has_retention else empty, theta if has_retention else empty,
         w_theta if has_retention else empty,
         kd_x if has_kd else empty, kd_y if has_kd else empty,
-        w_kd if has_kd else empty,
-        MTYPE, METHOD, MFIT, tuple(values[k] for k in COEFFICIENT_KEYS),
-        tuple(k in free for k in COEFFICIENT_KEYS), w1, maxit, _KITER, _NPTS)
-    return Fit(run, model=model, kd=kd, log=log, only=only)
-
-
-def _number(v):
-    """A float for to_dict and JSON: None where it is not finite."""
-    return float(v) if v is not None and math.isfinite(v) else None
+        w_kd if has_kd else empty, **s)
+    return Fit(run, model=model, kd=s["kd"], log=log, only=only, freed=set(s["start"]))
 
 
 class Fit:
@@ -227,13 +205,20 @@ class Fit:
     converged  the iteration ended by the convergence test (not at maxit).
     nit        iterations of the final start; outcome: "converged",
                "stopped at MAXIT", "forward problem" (maxit 0), "abandoned".
-    warnings   [(code, text)]: the settings the analysis changed (WCR and EXPO
-               rules, n raised to its bound, coefficients held), and why an
-               analysis was abandoned.
+    warnings   [(code, text)]: first those kolafit writes in its warnings
+               column (why an analysis was abandoned, "abandoned"), then the
+               settings the analysis changed (WCR and EXPO rules, n raised
+               to its bound, coefficients named in start held).
+    statistics kolafit's figures of the fit: N, k (free coefficients), r2,
+               ssq_theta, ssq_kd, ssq_weighted, rmse_theta, rmse_kd, aic,
+               aicc, bic; None where undefined (and all but N and k None
+               unless the fit ran).
+    summary()  kolafit's summary row of this fit; to_dict() its JSON.
     """
 
-    def __init__(self, run, *, model, kd, log, only):
+    def __init__(self, run, *, model, kd, log, only, freed=frozenset()):
         self._run = run
+        self._freed = frozenset(freed)
         self.model = model
         self.kd = kd
         self.log = log
@@ -288,7 +273,18 @@ class Fit:
 
     @functools.cached_property
     def warnings(self):
-        return _warnings_of(self._run)
+        return list(self._run.warnings) + _changes_of(self._run, self._freed)
+
+    @functools.cached_property
+    def statistics(self):
+        return self._run.statistics
+
+    def summary(self):
+        """kolafit's summary row of this fit (its --csv line, a row of
+        kola.fit_many): {column: value} in kolafit's column order, numbers as
+        floats and None where kolafit's cell is empty. The id is ""."""
+        return {name: value for (name, _), value in
+                zip(_kola.summary_columns, self._run.summary)}
 
     def report(self, title=None, observed=True):
         """The classic report of this analysis, as the console program writes
@@ -343,24 +339,11 @@ class Fit:
         return function(x, self)
 
     def to_dict(self):
-        """Everything as plain Python values (JSON-ready: no NaN, None where a
-        value is not defined)."""
-        corr = [[_number(v) for v in row] for row in np.asarray(self.corr)]
-        return {
-            "model": self.model, "kd": self.kd, "log": self.log, "only": self.only,
-            "outcome": self.outcome, "converged": self.converged, "nit": self.nit,
-            "evaluations": self.evaluations,
-            "params": {k: _number(v) for k, v in self.params.items()},
-            "start": {k: _number(v) for k, v in self.start.items()},
-            "free": list(self.free),
-            "se": {k: _number(v) for k, v in self.se.items()},
-            "ci": {k: (None if v is None else [_number(v[0]), _number(v[1])])
-                   for k, v in self.ci.items()},
-            "corr": {"names": list(self.corr.names), "matrix": corr},
-            "r2": _number(self.r2),
-            "ssq": None if self.ssq is None else {k: _number(v) for k, v in self.ssq.items()},
-            "warnings": [list(w) for w in self.warnings],
-        }
+        """Everything as plain Python values: the sample object of kolafit's
+        JSON (--json) for this fit, written by kolafit's own JSON writer, its
+        id "" (src/batch/json_keys.h names every key). No NaN: an undefined
+        number is None, with the key "<key>_null" beside it saying why."""
+        return json.loads(self._run.json)
 
     def _rows(self):
         rows = []
@@ -414,9 +397,11 @@ class Fit:
                 f"<table>{rows}</table>{notes}</div>")
 
 
-def _warnings_of(run):
+def _changes_of(run, freed):
     """The settings changes of the analysis as (code, text), one for each
-    coefficient and cause, in the order the analysis made them."""
+    coefficient and cause, in the order the analysis made them. A
+    coefficient held that was free only by default (theta_r of a K(h) fit)
+    is no warning; one named in start is."""
     groups = {}
     for item, k, before, after, why in run.changes:
         groups.setdefault((why, k), []).append((item, before, after))
@@ -441,11 +426,10 @@ def _warnings_of(run):
         elif why.startswith("m = ") and key == "m":
             continue  # follows from n, told with it
         elif "INDEX" in items and key is not None:
-            out.append(("held", f"{key} is not fitted: {why}"))
+            if key in freed:
+                out.append(("held", f"{key} is not fitted: {why}"))
         else:
             for item, (before, after) in items.items():
                 label = f"{item} of {key}" if key else item
                 out.append(("setting_changed", f"{label}: {before:g} -> {after:g} ({why})"))
-    if run.kind == "abandoned":
-        out.append(("abandoned", run.abandon_line.strip()))
     return out

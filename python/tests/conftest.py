@@ -46,3 +46,11 @@ def console():
     if not path:
         pytest.skip("KOLA_CONSOLE does not name the console program")
     return pathlib.Path(path).resolve()
+
+
+@pytest.fixture(scope="session")
+def kolafit():
+    path = os.environ.get("KOLAFIT")
+    if not path:
+        pytest.skip("KOLAFIT does not name the kolafit program")
+    return pathlib.Path(path).resolve()

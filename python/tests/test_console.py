@@ -14,7 +14,7 @@ from conftest import HOLLERN, HOLLERN_SETTINGS, ROOT
 SOILS = ROOT / "examples" / "soils"
 KEY_OF_NAME = {"WCR": "theta_r", "WCS": "theta_s", "ALPHA": "alpha", "N": "n",
                "M": "m", "L": "l", "KS": "Ks"}
-NAMES = "WCR  WCS  ALPHAN    M    L    KS   "
+NAMES = "WCR  WCS  ALPHAN    M    L    CONDS"  # kolafit's names
 
 
 def control_file(data_name, title, fit, *, maxit):
@@ -30,8 +30,20 @@ def control_file(data_name, title, fit, *, maxit):
     return "\r\n".join(lines) + "\r\n"
 
 
-def console_report(console, tmp_path, data_file, ctl):
-    shutil.copy(data_file, tmp_path / data_file.name)
+def console_report(console, tmp_path, data_file, ctl, only=None):
+    """The console's report for `ctl` on `data_file`; with only=, on a copy
+    holding that group of records alone, as kola.fit fits it."""
+    if only is None:
+        shutil.copy(data_file, tmp_path / data_file.name)
+    else:
+        d = kola.read_datafile(data_file)
+        if only == "retention":
+            records = zip(d["h"], d["theta"], d["w_theta"])
+        else:
+            records = [(-1.0, 0.0, 0.0)] + list(zip(d["kd_x"], d["kd_y"], d["w_kd"]))
+        lines = ["ONE GROUP OF " + data_file.name] + [
+            f"{x!r} {y!r} {w!r}" for x, y, w in records]
+        (tmp_path / data_file.name).write_bytes("\r\n".join(lines + [""]).encode("ascii"))
     (tmp_path / "KOLA.CTL").write_bytes(ctl.encode("ascii"))
     subprocess.run([str(console)], input=b"\n\n\n2\nF\n4\n", cwd=tmp_path,
                    stdout=subprocess.DEVNULL, check=True, timeout=120)
@@ -79,7 +91,8 @@ def test_report_is_the_console_report(console, tmp_path, data, settings):
     assert fit._run.initial_free == auto._run.initial_free
     title = f"KOLA.FIT AGAINST THE CONSOLE: {path.stem}"
     want = console_report(console, tmp_path, path,
-                          control_file(path.name, title, fit, maxit=60))
+                          control_file(path.name, title, fit, maxit=60),
+                          only=settings.get("only"))
     assert fit.report(title) == want
 
 

@@ -40,12 +40,39 @@ def test_views_of_one_fit(hollern_fit):
     assert "<table>" in f._repr_html_()
 
 
-def test_to_dict_is_json(hollern_fit, data):
+def json_object_keys(value, inside=None):
+    """The keys of every JSON object in `value`, but those that are
+    coefficient keys (the entries of coefficients) and "<key>_null"."""
+    keys = set()
+    if isinstance(value, dict):
+        for key, v in value.items():
+            if key.endswith(_kola.json_null_suffix):
+                assert key[:-len(_kola.json_null_suffix)] in value
+            elif inside != "coefficients" or key not in kola.COEFFICIENT_KEYS:
+                keys.add(key)
+            keys |= json_object_keys(v, key)
+    elif isinstance(value, list):
+        for v in value:
+            keys |= json_object_keys(v, inside)
+    return keys
+
+
+def test_to_dict_is_kolafits_json(hollern_fit, data):
     d = hollern_fit.to_dict()
     assert json.loads(json.dumps(d, allow_nan=False)) == d
-    assert d["params"] == hollern_fit.params and d["free"] == list(hollern_fit.free)
+    assert json_object_keys(d) <= set(_kola.json_keys)
+    assert d["id"] == "" and d["outcome"] == "fitted" and d["converged"] is True
+    for key, value in hollern_fit.params.items():
+        assert d["coefficients"][key]["value"] == value
+        assert d["coefficients"][key]["start"] == hollern_fit.start[key]
+    for key in hollern_fit.free:
+        assert d["coefficients"][key]["se"] == hollern_fit.se[key]
+    assert d["correlation"]["coefficients"] == list(hollern_fit.free)
+    assert d["statistics"] == hollern_fit.statistics
     abandoned = kola.fit(**data, fixed={"theta_r": 0.6})
-    json.dumps(abandoned.to_dict(), allow_nan=False)
+    a = abandoned.to_dict()
+    json.dumps(a, allow_nan=False)
+    assert a["outcome"] == "abandoned" and a["reason"].startswith("WCS IS NOT GREATER")
 
 
 def test_report(hollern_fit):
@@ -155,7 +182,11 @@ T = [0.40, 0.35, 0.25, 0.15]
     (dict(h=[H, H], theta=T), ValueError, r"h must be one-dimensional, not of shape \(2, 4\)"),
     (dict(h=5.0, theta=0.3), ValueError, "h must be one-dimensional"),
     (dict(h=H, theta=[0.4, None, 0.2, 0.1]), ValueError, r"theta\[1\] is nan"),
-    (dict(h=H, theta=[0.0] * 4), ValueError, "every water content is 0"),
+    (dict(h=H * 2, theta=[0.3] * 8), ValueError, "all water contents are equal"),
+    (dict(h=H, theta=T), ValueError,
+     r"^4 points for 4 free coefficients \(a fit needs 5 or more\)$"),
+    (dict(h=H * 2, theta=[40.0, 35.0, 25.0, 15.0] * 2), ValueError,
+     r"a water content above 1 \(40\); percentages need --theta-unit percent"),
     (dict(h=H, theta=T, kd_x=H, kd_y=[5.0, 0.0, 1.0, 0.1]), ValueError,
      r"kd_y\[1\] is 0: kd_y must be above 0 when log=True"),
     (dict(h=H, theta=T, kd_x=H, kd_y=[5.0, -1.0, 1.0, 0.1], log=False), ValueError,
@@ -198,32 +229,36 @@ def test_bad_input(kwargs, error, match):
 
 def test_the_compiled_module_refuses_what_could_break_it():
     """A direct call past the checks of kola.fit raises, never crashes."""
-    a = np.array([1.0, 2.0])
+    a = np.array([1.0, 2.0, 3.0, 4.0, 5.0, 6.0])
+    t = np.array([0.4, 0.35, 0.3, 0.25, 0.2, 0.15])
     e = np.zeros(0)
-    good = dict(h=a, theta=a, w_theta=a, kd_x=e, kd_y=e, w_kd=e, MTYPE=3, METHOD=4, MFIT=1,
-                values=(0.0, 0.5, 0.02, 1.5, 1 / 3, 0.5, 1.0), free=(False,) * 7, W1=1.0,
-                MAXIT=5, KITER=1, NPTS=50)
-    assert _kola.analyse(**good).kind == "fitted"
+    good = dict(h=a, theta=t, w_theta=a, kd_x=e, kd_y=e, w_kd=e, kd="k-of-h",
+                model="vg-mualem", only=None, log=True, fixed={}, start={}, w1=1.0,
+                maxit=5)
+    assert _kola.fit(**good).sample_outcome == "fitted"
     for change, match in [
-        (dict(theta=a[:1]), "differ in length"),
+        (dict(theta=t[:1]), "differ in length"),
         (dict(kd_y=a), "differ in length"),
-        (dict(h=np.array([1.0, math.nan])), r"h\[1\] is not a finite number"),
-        (dict(h=np.ones((2, 2))), "one-dimensional"),
-        (dict(MTYPE=9), "MTYPE must be from 1 to 6"),
-        (dict(METHOD=0), "METHOD must be from 1 to 6"),
-        (dict(MFIT=3), "MFIT must be from 0 to 2"),
-        (dict(NPTS=2), "NPTS must be from 3"),
-        (dict(MAXIT=-1), "MAXIT must be from 0"),
-        (dict(values=(0.0, 0.5, math.inf, 1.5, 1 / 3, 0.5, 1.0)), "values"),
+        (dict(h=np.array([1.0, math.nan, 3.0, 4.0, 5.0, 6.0])), r"h\[1\] is not a finite number"),
+        (dict(h=np.ones((2, 3))), "one-dimensional"),
+        (dict(model="vg"), "model 'vg' is not a model"),
+        (dict(kd="k"), "kd must be"),
+        (dict(only="all"), "only must be"),
+        (dict(maxit=-1), "maxit must be from 0"),
+        (dict(fixed={"lambda": 1.0}), "not a coefficient"),
+        (dict(fixed={"n": 1.5}, start={"n": 1.5}), "both in fixed and in start"),
+        (dict(start={"n": math.inf}), r"start\[0\] is not a finite number"),
+        (dict(w1=-1.0), "w1 must be 0 or more"),
+        (dict(start={"m": 0.5}), "m follows from n under --model vg-mualem"),
     ]:
         with pytest.raises(ValueError, match=match):
-            _kola.analyse(**dict(good, **change))
+            _kola.fit(**dict(good, **change))
     with pytest.raises(TypeError):
-        _kola.analyse(**dict(good, h="abc"))
+        _kola.fit(**dict(good, h="abc"))
     with pytest.raises(ValueError, match="quantity"):
-        _kola.hydraulic(7, a, 3, good["values"])
+        _kola.hydraulic(7, a, 3, (0.0, 0.5, 0.02, 1.5, 1 / 3, 0.5, 1.0))
     with pytest.raises(ValueError, match="npts"):
-        _kola.property_table(3, 1, good["values"], 1)
+        _kola.property_table(3, 1, (0.0, 0.5, 0.02, 1.5, 1 / 3, 0.5, 1.0), 1)
 
 
 def test_read_datafile(tmp_path, hollern):
@@ -236,15 +271,17 @@ def test_read_datafile(tmp_path, hollern):
     assert d["w_theta"].tolist() == [1.0, 2.0]  # 0: not given
     bad = tmp_path / "BAD.DAT"
     bad.write_bytes(b"title\r\n1 0.3 1\r\n10 x\xff 1\r\n")
-    with pytest.raises(ValueError, match=r"BAD.DAT, line 3: not a record of numbers: '10 x\xff 1'"):
+    with pytest.raises(ValueError) as e:  # kolafit's message; the odd byte as \xff
         kola.read_datafile(bad)
-    with pytest.raises(FileNotFoundError):
-        kola.read_datafile(tmp_path / "MISSING.DAT")
-    with pytest.raises(ValueError, match="not a regular file"):
-        kola.read_datafile(tmp_path)
+    assert str(e.value) == f"{bad} line 3: not a record of numbers: 10 x\\xff 1"
+    for path, why in [(tmp_path / "MISSING.DAT", "No such file or directory"),
+                      (tmp_path, "Is a directory")]:
+        with pytest.raises(OSError) as e:
+            kola.read_datafile(path)
+        assert str(e.value) == f"cannot open file {path}: {why}"
     fifo = tmp_path / "FIFO.DAT"
     os.mkfifo(fifo)
-    with pytest.raises(ValueError, match="not a regular file"):  # and no hang
+    with pytest.raises(OSError, match="Is a FIFO"):  # and no hang
         kola.read_datafile(fifo)
     with pytest.raises(ValueError, match="NUL"):
         kola.read_datafile("a\0b")
@@ -252,5 +289,23 @@ def test_read_datafile(tmp_path, hollern):
         kola.read_datafile(3)
     long = tmp_path / "LONG.DAT"
     long.write_text("title\n" + "1 0.3 1\n" * 10001)
-    with pytest.warns(UserWarning, match="only the first 10000 records"):
+    with pytest.warns(UserWarning, match="LONG.DAT: only the first 10000 records of the data "
+                                         "file read"):
         assert kola.read_datafile(long)["h"].size == 10000
+
+
+def test_read_datafile_units(tmp_path):
+    """The units of kolafit's flags; K/D records are K or D as kd says."""
+    path = tmp_path / "UNITS.DAT"
+    path.write_text("title\n1 40 1\n10 30 1\n-1 0 0\n2 0.5 1\n")
+    d = kola.read_datafile(path, h_unit="kPa", theta_unit="percent", k_unit="m/d")
+    assert d["h"].tolist() == pytest.approx([1000 / 98.0665, 10000 / 98.0665], rel=1e-15)
+    assert d["theta"].tolist() == [0.4, 0.3]
+    assert d["kd_x"].tolist() == pytest.approx([2000 / 98.0665], rel=1e-15)
+    assert d["kd_y"].tolist() == [50.0]
+    d = kola.read_datafile(path, kd="d-of-theta", d_unit="cm2/s", theta_unit="percent")
+    assert d["kd_x"].tolist() == [0.02] and d["kd_y"].tolist() == [0.5 * 86400]
+    with pytest.raises(ValueError, match=r"^h_unit 'feet': expected cm\|mm\|m\|hPa"):
+        kola.read_datafile(path, h_unit="feet")
+    with pytest.raises(TypeError, match="k_unit must be a string"):
+        kola.read_datafile(path, k_unit=1)

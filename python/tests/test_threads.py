@@ -33,9 +33,8 @@ def test_analyses_are_inside_at_once(monkeypatch, hollern):
     Had it kept the GIL, the first would wait alone and time out."""
     d = hollern
     rendezvous = _kola.Rendezvous(4, 60.0)
-    analyse = _kola.analyse
-    monkeypatch.setattr(_kola, "analyse",
-                        lambda *a, **k: analyse(*a, rendezvous=rendezvous, **k))
+    fit = _kola.fit
+    monkeypatch.setattr(_kola, "fit", lambda *a, **k: fit(*a, rendezvous=rendezvous, **k))
     fits = in_threads(4, lambda i: kola.fit(d["h"], d["theta"], kd_x=d["kd_x"],
                                             kd_y=d["kd_y"], **HOLLERN_SETTINGS))
     assert not rendezvous.timed_out

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "textio/files.h"
+
 namespace batch {
 namespace {
 
@@ -24,23 +26,32 @@ std::string describe(std::string_view what, std::string_view path, int error) {
 
 std::optional<CsvReader> CsvReader::open(const std::string& path,
                                          std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    if (error != nullptr) *error = "cannot open " + path + ": " + why;
+    return std::nullopt;
+  };
+  if (path.find('\0') != std::string::npos) {
+    return refuse("the name holds a NUL character");
+  }
+  // Without waiting: a FIFO opens at once, to be refused below (the reader
+  // goes back to offsets found before, which only a regular file has).
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  int why = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      why = EISDIR;
-      ::close(fd);
-      fd = -1;
-    }
+  if (fd < 0) return refuse(std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int why = errno;
+    ::close(fd);
+    return refuse(std::strerror(why));
   }
-  if (fd < 0) {
-    if (error != nullptr) *error = describe("cannot open", path, why);
-    return std::nullopt;
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return refuse(textio::not_a_regular_file(info.st_mode));
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return CsvReader(fd, path);
 }
 

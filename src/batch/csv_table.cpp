@@ -217,6 +217,45 @@ HeaderRead read_header(const std::vector<std::string>& cells, char delimiter,
   return result;
 }
 
+std::string unreadable_cell(std::string_view where, std::string_view column,
+                            std::string_view cell) {
+  std::string why = std::string(where) + ", column " + quoted(column) +
+                    ": \"" + std::string(cell) + "\" is not a number";
+  if (cell.find(',') != std::string_view::npos) why += " (a decimal comma?)";
+  return why;
+}
+
+void add_values(const RowValues& v, KdKind k_against, std::string_view where,
+                Sample& sample) {
+  if (sample.error) return;
+  const double weight = v.w.value_or(0.0);
+  bool used = false;
+  auto add_kd = [&](KdKind kind, double x, double y) {
+    if (sample.kd_kind && *sample.kd_kind != kind) {
+      sample.error = std::string(where) + ": " +
+                     std::string(kd_kind_label(kind)) +
+                     " data in a sample with " +
+                     std::string(kd_kind_label(*sample.kd_kind)) + " data";
+      return;
+    }
+    sample.kd_kind = kind;
+    sample.kd.push_back({x, y, weight});
+    used = true;
+  };
+  if (v.h && v.theta) {
+    sample.retention.push_back({*v.h, *v.theta, weight});
+    used = true;
+  }
+  if (v.K) {
+    const std::optional<double>& x = k_against == KdKind::kKofH ? v.h : v.theta;
+    if (x) add_kd(k_against, *x, *v.K);
+  }
+  if (v.D && v.theta && !sample.error) add_kd(KdKind::kDofTheta, *v.theta, *v.D);
+  if (!used && !sample.error && (v.h || v.theta || v.K || v.D)) {
+    if (sample.unpaired_rows++ == 0) sample.first_unpaired = where;
+  }
+}
+
 void add_row(const CsvLayout& layout, const CsvRecord& row,
              std::string_view path, Sample& sample) {
   if (sample.error) return;
@@ -243,10 +282,7 @@ void add_row(const CsvLayout& layout, const CsvRecord& row,
     if (cell.empty()) return true;
     std::optional<double> read = read_number(cell);
     if (!read) {
-      std::string why = where + ", column " + quoted(column.name) + ": \"" +
-                        std::string(cell) + "\" is not a number";
-      if (cell.find(',') != std::string_view::npos) why += " (a decimal comma?)";
-      sample.error = why;
+      sample.error = unreadable_cell(where, column.name, cell);
       return false;
     }
     if (!column.unit.name.empty()) {
@@ -261,38 +297,13 @@ void add_row(const CsvLayout& layout, const CsvRecord& row,
     out = read;
     return true;
   };
-  std::optional<double> h, theta, K, D, w;
-  if (!value(layout.head, h) || !value(layout.water_content, theta) ||
-      !value(layout.conductivity, K) || !value(layout.diffusivity, D) ||
-      !value(layout.weight, w)) {
+  RowValues v;
+  if (!value(layout.head, v.h) || !value(layout.water_content, v.theta) ||
+      !value(layout.conductivity, v.K) || !value(layout.diffusivity, v.D) ||
+      !value(layout.weight, v.w)) {
     return;
   }
-  const double weight = w.value_or(0.0);
-  bool used = false;
-  auto add_kd = [&](KdKind kind, double x, double y) {
-    if (sample.kd_kind && *sample.kd_kind != kind) {
-      sample.error = where + ": " + std::string(kd_kind_label(kind)) +
-                     " data in a sample with " +
-                     std::string(kd_kind_label(*sample.kd_kind)) + " data";
-      return;
-    }
-    sample.kd_kind = kind;
-    sample.kd.push_back({x, y, weight});
-    used = true;
-  };
-  if (h && theta) {
-    sample.retention.push_back({*h, *theta, weight});
-    used = true;
-  }
-  if (K) {
-    const std::optional<double>& x =
-        layout.k_against == KdKind::kKofH ? h : theta;
-    if (x) add_kd(layout.k_against, *x, *K);
-  }
-  if (D && theta && !sample.error) add_kd(KdKind::kDofTheta, *theta, *D);
-  if (!used && !sample.error && (h || theta || K || D)) {
-    if (sample.unpaired_rows++ == 0) sample.first_unpaired = where;
-  }
+  add_values(v, layout.k_against, where, sample);
 }
 
 }  // namespace batch

@@ -79,7 +79,28 @@ struct HeaderRead {
                                      char delimiter, const ReadOptions& options,
                                      std::string_view path);
 
-// Adds the points of one data row to `sample`. A cell that does not read as
+// The values of one row, in cm, cm/d, cm2/d and fractions; nullopt where
+// the cell is empty.
+struct RowValues {
+  std::optional<double> h, theta, K, D, w;
+};
+
+// Adds the points of one row's values to `sample`: a retention point when
+// it has h and theta, a K point when it has K and what K is against
+// (`k_against`: h, or theta), a D point when it has D and theta; the
+// weight (0 when empty) goes with each. A K/D point of another kind than
+// the sample's sets sample.error; a row with values but no point counts as
+// unpaired. `where` names the row in messages ("FILE line N").
+void add_values(const RowValues& values, KdKind k_against,
+                std::string_view where, Sample& sample);
+
+// The message for a cell that is not a number: where, the column and the
+// cell, with a hint at a decimal comma.
+[[nodiscard]] std::string unreadable_cell(std::string_view where,
+                                          std::string_view column,
+                                          std::string_view cell);
+
+// Adds the points of one data row to `sample` (add_values). A cell that does not read as
 // a number (a decimal comma, a text, a number too large, NaN or Inf), a row
 // with more cells than the header, or a quote left open sets sample.error
 // (file, line, column and cell) and adds nothing; so does a K/D point of

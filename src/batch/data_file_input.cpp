@@ -24,6 +24,7 @@ Sample read_data_file(const std::string& path, std::string id,
       textio::FileLines::open(path, &error);
   if (!lines) {
     sample.error = error;
+    sample.file_error = true;
     return sample;
   }
   models::ObservationSet obs;
@@ -35,6 +36,7 @@ Sample read_data_file(const std::string& path, std::string id,
   }
   if (lines->error()) {
     sample.error = *lines->error();
+    sample.file_error = true;
     return sample;
   }
   sample.records_beyond = read.records_beyond;

@@ -48,7 +48,7 @@ std::string padded_name(std::string_view name) {
 // Heads that are all 0 or below are pressure heads: taken as suctions.
 // Returns the reason to skip when both signs occur.
 std::optional<std::string> settle_head_signs(Sample& sample,
-                                             std::vector<std::string>& warnings) {
+                                             std::vector<Warning>& warnings) {
   bool negative = false, positive = false;
   auto see = [&](const analysis::Observation& o) {
     negative = negative || o.x < 0.0;
@@ -65,7 +65,8 @@ std::optional<std::string> settle_head_signs(Sample& sample,
   if (kd_heads) {
     for (analysis::Observation& o : sample.kd) o.x = -o.x;
   }
-  warnings.push_back("negative heads taken as suctions");
+  warnings.push_back(
+      {kWarningNegativeHeads, "negative heads taken as suctions"});
   return std::nullopt;
 }
 
@@ -149,6 +150,21 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
   return s;
 }
 
+std::vector<Warning> reading_warnings(const Sample& sample) {
+  std::vector<Warning> out;
+  if (sample.records_beyond) {
+    out.push_back({kWarningRecordsBeyond,
+                   "only the first 10000 records of the data file read"});
+  }
+  if (sample.unpaired_rows > 0) {
+    out.push_back({kWarningUnpairedRows,
+                   plural(sample.unpaired_rows, "row", "rows") +
+                       " without a complete point not used (first: " +
+                       sample.first_unpaired + ")"});
+  }
+  return out;
+}
+
 SampleFit fit_sample(Sample sample, const FitSettings& settings,
                      const analysis::Options& options) {
   SampleFit fit;
@@ -159,14 +175,8 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
   fit.n_kd = int(sample.kd.size());
   if (sample.error) return skipped(std::move(fit), *sample.error);
   if (sample.id.empty()) return skipped(std::move(fit), "rows without a sample id");
-  if (sample.records_beyond) {
-    fit.warnings.push_back("only the first 10000 records of the data file read");
-  }
-  if (sample.unpaired_rows > 0) {
-    fit.warnings.push_back(
-        plural(sample.unpaired_rows, "row", "rows") +
-        " without a complete point not used (first: " + sample.first_unpaired +
-        ")");
+  for (Warning& w : reading_warnings(sample)) {
+    fit.warnings.push_back(std::move(w));
   }
   if (auto why = settle_head_signs(sample, fit.warnings)) {
     return skipped(std::move(fit), *why);
@@ -197,8 +207,8 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
     const std::size_t dropped = before - sample.kd.size();
     if (dropped > 0) {
       fit.warnings.push_back(
-          plural(long(dropped), "K/D value", "K/D values") +
-          " of 0 or below dropped (no logarithm)");
+          {kWarningKdDropped, plural(long(dropped), "K/D value", "K/D values") +
+                                  " of 0 or below dropped (no logarithm)"});
     }
     if (sample.kd.empty()) {
       if (!retention) {
@@ -206,7 +216,8 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
                        "no K/D value above 0 for a fit on log K/D");
       }
       kd = false;
-      fit.warnings.push_back("fitted to the retention data alone");
+      fit.warnings.push_back(
+          {kWarningRetentionAlone, "fitted to the retention data alone"});
     }
   }
   fit.n_theta = retention ? int(sample.retention.size()) : 0;

@@ -43,7 +43,7 @@ struct SampleFit {
   std::string id;
   SampleOutcome outcome = SampleOutcome::kSkipped;
   std::string reason;  // kSkipped, kAbandoned
-  std::vector<std::string> warnings;
+  std::vector<Warning> warnings;
   int n_theta = 0;  // retention points fitted (read, when skipped)
   int n_kd = 0;     // K/D points fitted (read, when skipped)
   std::optional<KdKind> kd_kind;
@@ -63,6 +63,10 @@ struct SampleFit {
 // are taken as suctions (their sign changed), with a warning.
 [[nodiscard]] SampleFit fit_sample(Sample sample, const FitSettings& settings,
                                    const analysis::Options& options = {});
+
+// The warnings of reading a sample, as fit_sample gives them: records of a
+// classic file beyond those read, rows without a complete point.
+[[nodiscard]] std::vector<Warning> reading_warnings(const Sample& sample);
 
 // Whether coefficient k takes part in a fit of this kind: l and Ks do not
 // in a retention fit, theta_r and theta_s not in a K(h) fit, alpha not in a

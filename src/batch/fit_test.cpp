@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "batch/start_values.h"
 
 namespace batch {
+
+void PrintTo(const Warning& w, std::ostream* os) {
+  *os << "{" << w.code << ": " << w.text << "}";
+}
+
 namespace {
 
 // van Genuchten-Mualem water contents, with a small deterministic scatter.
@@ -105,16 +111,19 @@ TEST(FitSample, KOfZeroOnALogFitIsDroppedWithAWarning) {
       sample_of(retention(8), conductivity({50, 0, 20, 5, 1, -2, 0.1})), {});
   EXPECT_EQ(joint.outcome, SampleOutcome::kFitted) << joint.reason;
   EXPECT_EQ(joint.n_kd, 5);
-  EXPECT_EQ(joint.warnings, std::vector<std::string>{
-                                "2 K/D values of 0 or below dropped (no "
-                                "logarithm)"});
+  EXPECT_EQ(joint.warnings,
+            (std::vector<Warning>{{kWarningKdDropped,
+                                   "2 K/D values of 0 or below dropped (no "
+                                   "logarithm)"}}));
   // Without any K left, the retention points are fitted alone.
   const SampleFit alone =
       fit_sample(sample_of(retention(8), conductivity({0, 0})), {});
   EXPECT_EQ(alone.outcome, SampleOutcome::kFitted) << alone.reason;
   ASSERT_TRUE(alone.problem);
   EXPECT_EQ(alone.problem->MFIT, 1);
-  EXPECT_EQ(alone.warnings.back(), "fitted to the retention data alone");
+  EXPECT_EQ(alone.warnings.back(),
+            (Warning{kWarningRetentionAlone,
+                     "fitted to the retention data alone"}));
   // A linear fit keeps them.
   FitSettings linear;
   linear.linear = true;
@@ -130,7 +139,8 @@ TEST(FitSample, NegativeHeadsAreTakenAsSuctions) {
   const SampleFit fit = fit_sample(s, {});
   EXPECT_EQ(fit.outcome, SampleOutcome::kFitted) << fit.reason;
   EXPECT_EQ(fit.warnings,
-            std::vector<std::string>{"negative heads taken as suctions"});
+            (std::vector<Warning>{{kWarningNegativeHeads,
+                                   "negative heads taken as suctions"}}));
   EXPECT_EQ(fit.problem->retention[1].x, 10.0);
 }
 

@@ -1,7 +1,6 @@
 #include "batch/inputs.h"
 
 #include <filesystem>
-#include <unordered_map>
 
 #include "batch/csv.h"
 #include "batch/data_file_input.h"
@@ -43,47 +42,36 @@ bool looks_like_header(const std::vector<std::string>& cells) {
   return true;
 }
 
-class Index {
- public:
-  explicit Index(Inputs& inputs) : inputs_(inputs) {}
-
-  void add(int file, const std::string& id, const CsvRecord& record) {
-    if (file == last_file_ && current_ >= 0 &&
-        inputs_.samples[size_t(current_)].id == id) {
-      ++inputs_.samples[size_t(current_)].blocks.back().rows;
-      return;
-    }
-    last_file_ = file;
-    auto [it, fresh] = by_id_.try_emplace(id, int(inputs_.samples.size()));
-    if (fresh) inputs_.samples.push_back({id, {}});
-    current_ = it->second;
-    inputs_.samples[size_t(current_)].blocks.push_back(
-        {file, record.offset, record.line, 1});
-  }
-
-  void add_whole(int file, const std::string& id) {
-    auto [it, fresh] = by_id_.try_emplace(id, int(inputs_.samples.size()));
-    if (fresh) inputs_.samples.push_back({id, {}});
-    inputs_.samples[size_t(it->second)].blocks.push_back({file, 0, 0, 0});
-    current_ = -1;
-    last_file_ = file;
-  }
-
- private:
-  Inputs& inputs_;
-  std::unordered_map<std::string, int> by_id_;
-  int current_ = -1;
-  int last_file_ = -1;
-};
-
 }  // namespace
+
+void SampleIndex::add_row(int source, const std::string& id,
+                          std::int64_t offset, long line) {
+  if (source == last_source_ && current_ >= 0 &&
+      samples_[size_t(current_)].id == id) {
+    ++samples_[size_t(current_)].blocks.back().rows;
+    return;
+  }
+  last_source_ = source;
+  auto [it, fresh] = by_id_.try_emplace(id, int(samples_.size()));
+  if (fresh) samples_.push_back({id, {}});
+  current_ = it->second;
+  samples_[size_t(current_)].blocks.push_back({source, offset, line, 1});
+}
+
+void SampleIndex::add_whole(int source, const std::string& id) {
+  auto [it, fresh] = by_id_.try_emplace(id, int(samples_.size()));
+  if (fresh) samples_.push_back({id, {}});
+  samples_[size_t(it->second)].blocks.push_back({source, 0, 0, 0});
+  current_ = -1;
+  last_source_ = source;
+}
 
 InputsRead index_inputs(std::span<const std::string> paths,
                         const ReadOptions& options,
                         const std::atomic<bool>* cancel) {
   InputsRead result;
   Inputs inputs;
-  Index index(inputs);
+  SampleIndex index(inputs.samples);
   auto cancelled = [&] {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
   };
@@ -93,6 +81,7 @@ InputsRead index_inputs(std::span<const std::string> paths,
     std::optional<CsvReader> reader = CsvReader::open(path, &error);
     if (!reader) {
       result.error = error;
+      result.file_error = true;
       return result;
     }
     InputFile file;
@@ -101,6 +90,7 @@ InputsRead index_inputs(std::span<const std::string> paths,
     const std::optional<std::string> first = reader->first_line();
     if (reader->error()) {
       result.error = *reader->error();
+      result.file_error = true;
       return result;
     }
     if (!first) {
@@ -150,10 +140,11 @@ InputsRead index_inputs(std::span<const std::string> paths,
     while (reader->next(record)) {
       if ((++count & 4095) == 0 && cancelled()) return {};
       if (blank_record(record)) continue;
-      index.add(number, id_of(f, record), record);
+      index.add_row(number, id_of(f, record), record.offset, record.line);
     }
     if (reader->error()) {
       result.error = *reader->error();
+      result.file_error = true;
       return result;
     }
   }
@@ -172,6 +163,7 @@ Sample load_sample(const Inputs& inputs, const SampleEntry& entry,
       Sample whole = read_data_file(file.path, entry.id, options);
       if (whole.error) {
         sample.error = whole.error;
+        sample.file_error = whole.file_error;
         break;
       }
       if (!whole.kd.empty()) {
@@ -194,6 +186,7 @@ Sample load_sample(const Inputs& inputs, const SampleEntry& entry,
     std::optional<CsvReader> reader = CsvReader::open(file.path, &error);
     if (!reader) {
       sample.error = error;
+      sample.file_error = true;
       break;
     }
     reader->set_delimiter(file.layout.delimiter);
@@ -203,6 +196,7 @@ Sample load_sample(const Inputs& inputs, const SampleEntry& entry,
       if (!reader->next(record)) {
         sample.error = reader->error().value_or(
             file.path + ": the file changed while it was read");
+        sample.file_error = true;
         break;
       }
       if (blank_record(record)) continue;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/csv_table.h"
@@ -40,6 +41,27 @@ struct SampleEntry {
   std::vector<Block> blocks;  // in reading order
 };
 
+// Joins rows into samples by id: samples in the order of their first
+// appearance, each with its blocks in reading order. Rows of one id that
+// follow each other in one source are one block. kolafit's files and the
+// Python package's frames are joined alike.
+class SampleIndex {
+ public:
+  explicit SampleIndex(std::vector<SampleEntry>& samples) : samples_(samples) {}
+
+  // A row of `source` with `id`, at `offset` on `line`.
+  void add_row(int source, const std::string& id, std::int64_t offset,
+               long line);
+  // A whole source as one block of `id` (a classic data file).
+  void add_whole(int source, const std::string& id);
+
+ private:
+  std::vector<SampleEntry>& samples_;
+  std::unordered_map<std::string, int> by_id_;
+  int current_ = -1;
+  int last_source_ = -1;
+};
+
 struct Inputs {
   std::vector<InputFile> files;
   // In the order of their first appearance, the files taken in the order
@@ -53,6 +75,7 @@ struct InputsRead {
   // When inputs is nullopt: the file that cannot be opened or read, or
   // whose header names no known column, and why. Empty when cancelled.
   std::string error;
+  bool file_error = false;  // error: the file could not be opened or read
 };
 
 // The first pass. A file whose first line names a known column is a CSV

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "batch/json_keys.h"
 #include "batch/property_table_csv.h"
 #include "batch/version.h"
 
@@ -10,19 +11,24 @@ namespace batch {
 namespace {
 
 using Json = nlohmann::ordered_json;
+namespace k = json_key;
 
-constexpr const char* kNullSuffix = "_null";
 constexpr const char* kNoDashes = "undefined where the report prints dashes";
 constexpr const char* kNotUsed = "takes no part in this fit";
 
+// The key that says why the value of `key` is null.
+std::string null_key(std::string_view key) {
+  return std::string(key) + std::string(k::kNullSuffix);
+}
+
 // A number, or null with the reason beside it.
-void put(Json& object, const std::string& key, std::optional<double> value,
+void put(Json& object, std::string_view key, std::optional<double> value,
          std::string_view why) {
   if (value && std::isfinite(*value)) {
     object[key] = *value;
   } else {
     object[key] = nullptr;
-    object[key + kNullSuffix] = std::string(why);
+    object[null_key(key)] = std::string(why);
   }
 }
 
@@ -94,7 +100,7 @@ Json coefficients_of(const SampleFit& fit) {
                                                             : nullptr;
   for (int k = 1; k <= analysis::kCoefficients; ++k) {
     Json c;
-    c["name"] = std::string(kReportNames[size_t(k - 1)]);
+    c[k::kName] = std::string(kReportNames[size_t(k - 1)]);
     if (p == nullptr) {
       out[key_of(k)] = c;
       continue;
@@ -102,28 +108,28 @@ Json coefficients_of(const SampleFit& fit) {
     const bool used = coefficient_used(k, p->MFIT, p->METHOD);
     const bool free =
         a != nullptr ? a->initial.flag(k) != 0 : p->coefficients[size_t(k - 1)].free;
-    c["free"] = free;
-    c["used"] = used;
+    c[k::kFree] = free;
+    c[k::kUsed] = used;
     // The start as the run adjusted it (m follows from n under the tied
     // models).
-    put(c, "start",
+    put(c, k::kStart,
         fit.analysis ? fit.analysis->initial.value(k)
                      : p->coefficients[size_t(k - 1)].value,
         "");
     if (a != nullptr) {
       std::optional<double> value;
       if (used) value = a->values[size_t(k - 1)];
-      put(c, "value", value, kNotUsed);
+      put(c, k::kValue, value, kNotUsed);
       const analysis::Estimate* e = nullptr;
       for (const analysis::Estimate& each : a->estimates) {
         if (each.coefficient == k) e = &each;
       }
       if (e != nullptr) {
         const bool d = e->defined;
-        put(c, "se", d ? std::optional(e->se) : std::nullopt, kNoDashes);
-        put(c, "t", d ? std::optional(e->t) : std::nullopt, kNoDashes);
-        put(c, "lo95", d ? std::optional(e->lower) : std::nullopt, kNoDashes);
-        put(c, "hi95", d ? std::optional(e->upper) : std::nullopt, kNoDashes);
+        put(c, k::kSe, d ? std::optional(e->se) : std::nullopt, kNoDashes);
+        put(c, k::kT, d ? std::optional(e->t) : std::nullopt, kNoDashes);
+        put(c, k::kLo95, d ? std::optional(e->lower) : std::nullopt, kNoDashes);
+        put(c, k::kHi95, d ? std::optional(e->upper) : std::nullopt, kNoDashes);
       }
     }
     out[key_of(k)] = c;
@@ -133,19 +139,19 @@ Json coefficients_of(const SampleFit& fit) {
 
 Json statistics_json(const FitStatistics& s) {
   Json out;
-  out["N"] = s.N;
-  out["k"] = s.k;
-  put(out, "r2", s.r2, "observed or fitted values without spread");
-  put(out, "ssq_theta", s.ssq_theta, "no retention data fitted");
-  put(out, "ssq_kd", s.ssq_kd, "no K/D data fitted");
-  put(out, "ssq_weighted", s.ssq_weighted, "not finite");
-  put(out, "rmse_theta", s.rmse_theta, "no retention data fitted");
-  put(out, "rmse_kd", s.rmse_kd, "no K/D data fitted");
+  out[k::kN] = s.N;
+  out[k::kFreeCount] = s.k;
+  put(out, k::kR2, s.r2, "observed or fitted values without spread");
+  put(out, k::kSsqTheta, s.ssq_theta, "no retention data fitted");
+  put(out, k::kSsqKd, s.ssq_kd, "no K/D data fitted");
+  put(out, k::kSsqWeighted, s.ssq_weighted, "not finite");
+  put(out, k::kRmseTheta, s.rmse_theta, "no retention data fitted");
+  put(out, k::kRmseKd, s.rmse_kd, "no K/D data fitted");
   const char* no_log = "ssq_weighted is 0: no logarithm";
-  put(out, "aic", s.aic, no_log);
-  put(out, "aicc", s.aicc,
+  put(out, k::kAic, s.aic, no_log);
+  put(out, k::kAicc, s.aicc,
       s.aic ? "N - k - 1 is 0 or less" : no_log);
-  put(out, "bic", s.bic, no_log);
+  put(out, k::kBic, s.bic, no_log);
   return out;
 }
 
@@ -154,29 +160,29 @@ Json observed_json(const analysis::Analysis& a, std::optional<KdKind> kind) {
   Json ret = Json::array();
   for (const analysis::FittedRow& r : a.fitted_retention) {
     Json row;
-    row["h_cm"] = r.x;
-    row["theta"] = r.y;
-    put(row, "fit", r.f, "not finite");
-    put(row, "residual", r.r, "not finite");
-    row["weight"] = r.w;
+    row[k::kHCm] = r.x;
+    row[k::kUnitTheta] = r.y;
+    put(row, k::kFit, r.f, "not finite");
+    put(row, k::kResidual, r.r, "not finite");
+    row[k::kWeight] = r.w;
     ret.push_back(std::move(row));
   }
-  out["retention"] = std::move(ret);
-  const KdKind k = kind.value_or(KdKind::kKofH);
+  out[k::kRetention] = std::move(ret);
+  const KdKind kd_kind = kind.value_or(KdKind::kKofH);
   const std::string log = a.log_transformed ? "log10_" : "";
-  out["kd_x"] = k == KdKind::kKofH ? "h_cm" : "theta";
-  out["kd_y"] = log + (k == KdKind::kDofTheta ? "D_cm2_per_d" : "K_cm_per_d");
+  out[k::kKdX] = std::string(kd_kind == KdKind::kKofH ? k::kHCm : k::kUnitTheta);
+  out[k::kKdY] = log + (kd_kind == KdKind::kDofTheta ? "D_cm2_per_d" : "K_cm_per_d");
   Json kd = Json::array();
   for (const analysis::FittedRow& r : a.fitted_kd) {
     Json row;
-    row["x"] = r.x;
-    row["y"] = r.y;
-    put(row, "fit", r.f, "not finite");
-    put(row, "residual", r.r, "not finite");
-    row["weight"] = r.w;
+    row[k::kX] = r.x;
+    row[k::kY] = r.y;
+    put(row, k::kFit, r.f, "not finite");
+    put(row, k::kResidual, r.r, "not finite");
+    row[k::kWeight] = r.w;
     kd.push_back(std::move(row));
   }
-  out["kd"] = std::move(kd);
+  out[k::kKd] = std::move(kd);
   return out;
 }
 
@@ -186,32 +192,32 @@ Json log_json(const analysis::Analysis& a) {
   for (const estimation::LogBlock& b : a.blocks) {
     Json names = Json::array();
     for (int j = 0; j < b.NFREE; ++j) names.push_back(key_of(b.coefficient[size_t(j)]));
-    blocks.push_back({{"coefficients", std::move(names)}});
+    blocks.push_back({{k::kCoefficients, std::move(names)}});
   }
-  out["blocks"] = std::move(blocks);
+  out[k::kBlocks] = std::move(blocks);
   Json entries = Json::array();
   for (const estimation::LogEntry& e : a.log) {
     if (e.kind == estimation::LogEntry::Kind::kHeader) continue;
     Json entry;
-    entry["kind"] = log_kind(e.kind);
-    entry["block"] = e.block;
+    entry[k::kKind] = log_kind(e.kind);
+    entry[k::kBlock] = e.block;
     if (e.kind == estimation::LogEntry::Kind::kLine ||
         e.kind == estimation::LogEntry::Kind::kHiddenLine) {
-      entry["nit"] = e.NIT;
-      put(entry, "ssq", e.SSQ, "not finite");
+      entry[k::kNit] = e.NIT;
+      put(entry, k::kSsq, e.SSQ, "not finite");
       Json values = Json::array();
       for (int j = 0; j < e.NFREE; ++j) {
         const double v = e.b[size_t(j)];
         values.push_back(std::isfinite(v) ? Json(v) : Json(nullptr));
       }
-      entry["values"] = std::move(values);
+      entry[k::kValues] = std::move(values);
     }
     if (e.kind == estimation::LogEntry::Kind::kExpoRule) {
-      put(entry, "value", e.value, "not finite");
+      put(entry, k::kValue, e.value, "not finite");
     }
     entries.push_back(std::move(entry));
   }
-  out["entries"] = std::move(entries);
+  out[k::kEntries] = std::move(entries);
   return out;
 }
 
@@ -220,7 +226,7 @@ Json correlation_json(const analysis::Analysis& a) {
   const int n = int(a.estimates.size());
   Json names = Json::array();
   for (const analysis::Estimate& e : a.estimates) names.push_back(key_of(e.coefficient));
-  out["coefficients"] = std::move(names);
+  out[k::kCoefficients] = std::move(names);
   Json matrix = Json::array();
   bool singular = false;
   for (int i = 0; i < n; ++i) {
@@ -237,17 +243,17 @@ Json correlation_json(const analysis::Analysis& a) {
     }
     matrix.push_back(std::move(row));
   }
-  out["matrix"] = std::move(matrix);
-  if (singular) out["matrix_null"] = "the normal matrix is singular";
+  out[k::kMatrix] = std::move(matrix);
+  if (singular) out[null_key(k::kMatrix)] = "the normal matrix is singular";
   return out;
 }
 
 Json table_json(const models::PropertyTable& table) {
   Json out;
-  out["status"] = table_status(table.status);
+  out[k::kStatus] = table_status(table.status);
   Json columns = Json::array();
   for (std::string_view c : kTableColumns) columns.push_back(std::string(c));
-  out["columns"] = std::move(columns);
+  out[k::kColumns] = std::move(columns);
   Json rows = Json::array();
   auto add = [&](const models::PropertyTable::Row& r, bool wet_end) {
     Json row = Json::array();
@@ -259,9 +265,9 @@ Json table_json(const models::PropertyTable& table) {
   for (const models::PropertyTable::Row& r : table.rows) add(r, false);
   if (table.wet_end) add(table.end, true);
   if (table.air_entry) add(table.end, false);
-  out["rows"] = std::move(rows);
+  out[k::kRows] = std::move(rows);
   if (table.wet_end) {
-    out["rows_null"] =
+    out[null_key(k::kRows)] =
         "the wet-end row has no log10_h, D and log10_D (h is 0)";
   }
   return out;
@@ -272,39 +278,39 @@ Json table_json(const models::PropertyTable& table) {
 std::string json_head(const FitSettings& settings, const ReadOptions& read,
                       std::span<const std::string> files) {
   Json s;
-  s["model"] = model_name(settings.MTYPE);
-  s["MTYPE"] = settings.MTYPE;
-  s["only"] = only_name(settings.only);
-  s["linear"] = settings.linear;
-  s["W1"] = settings.W1;
-  s["MAXIT"] = settings.MAXIT;
-  s["KITER"] = 1;
-  s["NPTS"] = 50;
+  s[k::kModel] = model_name(settings.MTYPE);
+  s[k::kMTYPE] = settings.MTYPE;
+  s[k::kOnly] = only_name(settings.only);
+  s[k::kLinear] = settings.linear;
+  s[k::kW1] = settings.W1;
+  s[k::kMAXIT] = settings.MAXIT;
+  s[k::kKITER] = 1;
+  s[k::kNPTS] = 50;
   Json coefficients;
   for (int k = 1; k <= analysis::kCoefficients; ++k) {
     const CoefficientChoice& c = settings.coefficients[size_t(k - 1)];
     Json one;
-    one["state"] = state_name(c.state);
-    if (c.state == CoefficientChoice::State::kFixed) one["fixed"] = c.fixed;
-    if (c.start) one["start"] = *c.start;
+    one[k::kState] = state_name(c.state);
+    if (c.state == CoefficientChoice::State::kFixed) one[k::kFixed] = c.fixed;
+    if (c.start) one[k::kStart] = *c.start;
     coefficients[key_of(k)] = std::move(one);
   }
-  s["coefficients"] = std::move(coefficients);
-  s["kd"] = kd_kind_name(read.kd);
-  if (read.id_column) s["id_column"] = *read.id_column;
+  s[k::kCoefficients] = std::move(coefficients);
+  s[k::kKd] = kd_kind_name(read.kd);
+  if (read.id_column) s[k::kIdColumn] = *read.id_column;
   Json units;
-  units["h"] = read.head ? read.head->canonical : "cm";
-  units["theta"] = read.water_content ? read.water_content->canonical : "fraction";
-  units["K"] = read.conductivity ? read.conductivity->canonical : "cm/d";
-  units["D"] = read.diffusivity ? read.diffusivity->canonical : "cm2/d";
-  s["units"] = std::move(units);
-  s["files"] = std::vector<std::string>(files.begin(), files.end());
+  units[k::kUnitH] = read.head ? read.head->canonical : "cm";
+  units[k::kUnitTheta] = read.water_content ? read.water_content->canonical : "fraction";
+  units[k::kUnitK] = read.conductivity ? read.conductivity->canonical : "cm/d";
+  units[k::kUnitD] = read.diffusivity ? read.diffusivity->canonical : "cm2/d";
+  s[k::kUnits] = std::move(units);
+  s[k::kFiles] = std::vector<std::string>(files.begin(), files.end());
 
   Json head;
-  head["format"] = "kolafit-fit";
-  head["format_version"] = 1;
-  head["kolafit"] = std::string(kVersion);
-  head["settings"] = std::move(s);
+  head[k::kFormat] = "kolafit-fit";
+  head[k::kFormatVersion] = 1;
+  head[k::kKolafit] = std::string(kVersion);
+  head[k::kSettings] = std::move(s);
   std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
   text.pop_back();  // the closing brace: the samples follow
   return text + ",\"samples\":[\n";
@@ -313,64 +319,66 @@ std::string json_head(const FitSettings& settings, const ReadOptions& read,
 std::string sample_json(const SampleFit& fit, const FitSettings& settings,
                         bool first) {
   Json j;
-  j["id"] = fit.id;
-  j["model"] = model_name(settings.MTYPE);
+  j[k::kId] = fit.id;
+  j[k::kModel] = model_name(settings.MTYPE);
   const analysis::Problem* p = fit.problem ? &*fit.problem : nullptr;
-  j["MTYPE"] = settings.MTYPE;
+  j[k::kMTYPE] = settings.MTYPE;
   if (p != nullptr) {
-    j["METHOD"] = p->METHOD;
-    j["MFIT"] = p->MFIT;
+    j[k::kMETHOD] = p->METHOD;
+    j[k::kMFIT] = p->MFIT;
   }
-  j["outcome"] = outcome_name(fit.outcome);
-  if (!fit.reason.empty()) j["reason"] = fit.reason;
+  j[k::kOutcome] = outcome_name(fit.outcome);
+  if (!fit.reason.empty()) j[k::kReason] = fit.reason;
   const bool fitted = fit.outcome == SampleOutcome::kFitted && fit.analysis;
   if (fitted) {
-    j["converged"] = fit.analysis->converged;
-    j["nit"] = fit.analysis->NIT;
+    j[k::kConverged] = fit.analysis->converged;
+    j[k::kNit] = fit.analysis->NIT;
   }
-  j["n_theta"] = fit.n_theta;
-  j["n_kd"] = fit.n_kd;
+  j[k::kNTheta] = fit.n_theta;
+  j[k::kNKd] = fit.n_kd;
   if (fit.kd_kind) {
-    j["kd_kind"] = kd_kind_name(*fit.kd_kind);
+    j[k::kKdKind] = kd_kind_name(*fit.kd_kind);
   } else {
-    j["kd_kind"] = nullptr;
+    j[k::kKdKind] = nullptr;
   }
-  j["log_kd"] = !settings.linear;
-  j["warnings"] = fit.warnings;
-  j["coefficients"] = coefficients_of(fit);
+  j[k::kLogKd] = !settings.linear;
+  Json warnings = Json::array();
+  for (const Warning& w : fit.warnings) warnings.push_back(w.text);
+  j[k::kWarnings] = std::move(warnings);
+  j[k::kCoefficients] = coefficients_of(fit);
   if (fit.analysis) {
     const analysis::Analysis& a = *fit.analysis;
     if (fitted) {
-      j["statistics"] = statistics_json(fit.statistics);
+      j[k::kStatistics] = statistics_json(fit.statistics);
       const analysis::SumsOfSquares& sums = a.sums;
-      j["sums_of_squares"] = {{"retention", sums.retention},
-                              {"retention_weighted", sums.retention_weighted},
-                              {"kd", sums.kd},
-                              {"kd_weighted", sums.kd_weighted},
-                              {"all", sums.all()},
-                              {"all_weighted", sums.all_weighted()}};
+      j[k::kSumsOfSquares] = {{k::kRetention, sums.retention},
+                              {k::kRetentionWeighted, sums.retention_weighted},
+                              {k::kKd, sums.kd},
+                              {k::kKdWeighted, sums.kd_weighted},
+                              {k::kAll, sums.all()},
+                              {k::kAllWeighted, sums.all_weighted()}};
     }
     if (a.weights_computed) {
-      j["weights"] = {{"W1", a.W1}, {"W2", a.W2}, {"W12", a.W12}};
+      j[k::kWeights] = {{k::kW1, a.W1}, {k::kW2, a.W2}, {k::kW12, a.W12}};
     }
-    if (fitted) j["correlation"] = correlation_json(a);
+    if (fitted) j[k::kCorrelation] = correlation_json(a);
     Json changes = Json::array();
     for (const analysis::SettingChange& c : a.changes) {
       Json change;
-      change["item"] = c.item;
-      change["coefficient"] = c.coefficient > 0 ? Json(key_of(c.coefficient))
+      change[k::kItem] = c.item;
+      change[k::kCoefficient] = c.coefficient > 0 ? Json(key_of(c.coefficient))
                                                 : Json(nullptr);
-      put(change, "before", c.before, "not finite");
-      put(change, "after", c.after, "not finite");
-      change["why"] = c.why;
+      put(change, k::kBefore, c.before, "not finite");
+      put(change, k::kAfter, c.after, "not finite");
+      change[k::kWhy] = c.why;
       changes.push_back(std::move(change));
     }
-    j["changes"] = std::move(changes);
-    j["log"] = log_json(a);
-    j["evaluations"] = a.evaluations;
-    if (a.has_fitted) j["observed"] = observed_json(a, fit.kd_kind);
-    if (a.table) j["property_table"] = table_json(*a.table);
-    if (!a.abandon_line.empty()) j["abandon_line"] = a.abandon_line;
+    j[k::kChanges] = std::move(changes);
+    j[k::kLog] = log_json(a);
+    j[k::kEvaluations] = a.evaluations;
+    if (a.has_fitted) j[k::kObserved] = observed_json(a, fit.kd_kind);
+    if (a.table) j[k::kPropertyTable] = table_json(*a.table);
+    if (!a.abandon_line.empty()) j[k::kAbandonLine] = a.abandon_line;
   }
   return (first ? "" : ",\n") +
          j.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -16,6 +16,7 @@
 //     value}]}, evaluations, observed{retention[{h_cm, theta, fit,
 //     residual, weight}], kd_x, kd_y, kd[{x, y, fit, residual, weight}]},
 //   property_table{status, columns[], rows[[...]]}, abandon_line.
+// The keys are named once, in batch/json_keys.h.
 // Units: cm, cm/d, cm2/d, 1/cm; K/D rows on the scale fitted (log10 on a
 // log fit). A number that is undefined is null, and the key
 // "<key>_null" beside it says why (for the correlation matrix,

@@ -111,6 +111,25 @@ TEST(SummaryCsv, ColumnsInTheirDocumentedOrder) {
       "warnings\n");
 }
 
+TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
+  FitSettings settings;
+  SampleFit skipped;
+  skipped.id = "a,b";
+  skipped.reason = "no data";
+  const std::vector<SummaryCell> cells = summary_cells(skipped, settings);
+  const std::vector<SummaryCell::Kind> kinds = summary_column_kinds();
+  ASSERT_EQ(cells.size(), summary_columns().size());
+  ASSERT_EQ(kinds.size(), cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(summary_columns()[i]);
+    EXPECT_TRUE(cells[i].kind == SummaryCell::Kind::kEmpty ||
+                cells[i].kind == kinds[i]);
+  }
+  EXPECT_EQ(summary_row(skipped, settings),
+            "\"a,b\",vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
+                ",no data\n");
+}
+
 TEST(SummaryTable, NoControlCharacterReachesTheTerminal) {
   EXPECT_EQ(printable("a\x1b[2Jb\tc\x7f"), "a?[2Jb?c?");
 }

@@ -50,9 +50,15 @@ classic::RunSettings run_settings_of(const std::string& id,
 }
 
 std::string sample_report(const SampleFit& fit) {
+  return sample_report(fit, fit.id, 1);
+}
+
+std::string sample_report(const SampleFit& fit, const std::string& title,
+                          int POBS) {
   if (!fit.analysis || !fit.problem) return {};
   const analysis::Problem& p = *fit.problem;
-  const classic::RunSettings settings = run_settings_of(fit.id, p);
+  classic::RunSettings settings = run_settings_of(title, p);
+  settings.POBS = POBS;
   textio::MemorySink sink;
   textio::Report report(sink);
   NoPlotFiles plots;

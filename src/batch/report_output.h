@@ -19,6 +19,9 @@ namespace batch {
 // The report's bytes (CR LF line ends, as kola writes them); empty for a
 // sample without an analysis (skipped).
 [[nodiscard]] std::string sample_report(const SampleFit& fit);
+// The same with another TITLE (at most 60 characters are kept) and POBS.
+[[nodiscard]] std::string sample_report(const SampleFit& fit,
+                                        const std::string& title, int POBS);
 
 }  // namespace batch
 

@@ -22,6 +22,21 @@ enum class KdKind { kKofH, kKofTheta, kDofTheta };
 // "K(h)", "K(theta)", "D(theta)": for messages.
 [[nodiscard]] std::string_view kd_kind_label(KdKind kind);
 
+// A warning of a sample: a code for programs (Python's Fit.warnings) and
+// the text for people (the summary's warnings cell, the JSON's warnings).
+struct Warning {
+  std::string_view code;  // one of the kWarning... constants
+  std::string text;
+  friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// The codes of the warnings kolafit gives.
+inline constexpr std::string_view kWarningRecordsBeyond = "records_beyond";
+inline constexpr std::string_view kWarningUnpairedRows = "unpaired_rows";
+inline constexpr std::string_view kWarningNegativeHeads = "negative_heads";
+inline constexpr std::string_view kWarningKdDropped = "kd_dropped";
+inline constexpr std::string_view kWarningRetentionAlone = "retention_alone";
+
 struct Sample {
   std::string id;
   // Retention: x the head (cm, a suction), y the water content. K/D: x the
@@ -30,10 +45,11 @@ struct Sample {
   std::vector<analysis::Observation> retention;
   std::vector<analysis::Observation> kd;
   std::optional<KdKind> kd_kind;  // set when kd is not empty
-  std::vector<std::string> warnings;
+  std::vector<Warning> warnings;
   // Set when the sample cannot be fitted as read (an unreadable cell, two
   // kinds of K/D data): the reason, naming the file, line and column.
   std::optional<std::string> error;
+  bool file_error = false;  // error: a file could not be opened or read
   bool records_beyond = false;  // a classic file longer than is read
   // Rows with a value but no complete point (a water content without its
   // head): how many, and the first (file and line).

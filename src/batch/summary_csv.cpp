@@ -1,5 +1,7 @@
 #include "batch/summary_csv.h"
 
+#include <cmath>
+
 #include "batch/csv.h"
 #include "batch/numbers.h"
 
@@ -29,52 +31,120 @@ std::string summary_header() {
 
 std::string notes_of(const SampleFit& fit) {
   std::string notes = fit.reason;
-  for (const std::string& warning : fit.warnings) {
+  for (const Warning& warning : fit.warnings) {
     if (!notes.empty()) notes += "; ";
-    notes += warning;
+    notes += warning.text;
   }
   return notes;
 }
 
-std::string summary_row(const SampleFit& fit, const FitSettings& settings) {
-  std::vector<std::string> cells;
+std::vector<SummaryCell::Kind> summary_column_kinds() {
+  using Kind = SummaryCell::Kind;
+  std::vector<Kind> kinds{Kind::kText,    Kind::kText,    Kind::kText,
+                          Kind::kBoolean, Kind::kInteger, Kind::kInteger,
+                          Kind::kInteger};
+  const std::size_t numbers =
+      kCoefficientColumns.size() * kEstimateSuffixes.size() +
+      kTrailingColumns.size() - 1;
+  kinds.insert(kinds.end(), numbers, Kind::kNumber);
+  kinds.push_back(Kind::kText);  // warnings
+  return kinds;
+}
+
+namespace {
+
+SummaryCell text_cell(std::string text) {
+  SummaryCell c;
+  c.kind = SummaryCell::Kind::kText;
+  c.text = std::move(text);
+  return c;
+}
+
+SummaryCell integer_cell(long value) {
+  SummaryCell c;
+  c.kind = SummaryCell::Kind::kInteger;
+  c.integer = value;
+  return c;
+}
+
+// Empty unless the value is there and finite.
+SummaryCell number_cell(const std::optional<double>& value) {
+  SummaryCell c;
+  if (value && std::isfinite(*value)) {
+    c.kind = SummaryCell::Kind::kNumber;
+    c.number = *value;
+  }
+  return c;
+}
+
+std::string written(const SummaryCell& c) {
+  switch (c.kind) {
+    case SummaryCell::Kind::kEmpty:
+      return {};
+    case SummaryCell::Kind::kNumber:
+      return shortest(c.number);
+    case SummaryCell::Kind::kInteger:
+      return std::to_string(c.integer);
+    case SummaryCell::Kind::kBoolean:
+      return c.boolean ? "true" : "false";
+    case SummaryCell::Kind::kText:
+      return csv_field(c.text);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<SummaryCell> summary_cells(const SampleFit& fit,
+                                       const FitSettings& settings) {
+  std::vector<SummaryCell> cells;
   cells.reserve(summary_columns().size());
   const bool fitted = fit.outcome == SampleOutcome::kFitted && fit.analysis;
-  cells.push_back(csv_field(fit.id));
-  cells.emplace_back(model_name(settings.MTYPE));
-  cells.emplace_back(outcome_name(fit.outcome));
-  cells.emplace_back(fitted ? (fit.analysis->converged ? "true" : "false")
-                            : "");
-  cells.push_back(fitted ? std::to_string(fit.analysis->NIT) : "");
-  cells.push_back(std::to_string(fit.n_theta));
-  cells.push_back(std::to_string(fit.n_kd));
+  cells.push_back(text_cell(fit.id));
+  cells.push_back(text_cell(std::string(model_name(settings.MTYPE))));
+  cells.push_back(text_cell(std::string(outcome_name(fit.outcome))));
+  SummaryCell converged;
+  if (fitted) {
+    converged.kind = SummaryCell::Kind::kBoolean;
+    converged.boolean = fit.analysis->converged;
+  }
+  cells.push_back(converged);
+  cells.push_back(fitted ? integer_cell(fit.analysis->NIT) : SummaryCell{});
+  cells.push_back(integer_cell(fit.n_theta));
+  cells.push_back(integer_cell(fit.n_kd));
   for (int k = 1; k <= analysis::kCoefficients; ++k) {
-    std::array<std::string, 4> four;
+    std::array<std::optional<double>, 4> four;
     if (fitted) {
       const analysis::Analysis& a = *fit.analysis;
       if (coefficient_used(k, a.MFIT, a.METHOD)) {
-        four[0] = shortest(a.values[size_t(k - 1)]);
+        four[0] = a.values[size_t(k - 1)];
       }
       for (const analysis::Estimate& e : a.estimates) {
         if (e.coefficient != k || !e.defined) continue;
-        four[1] = shortest(e.se);
-        four[2] = shortest(e.lower);
-        four[3] = shortest(e.upper);
+        four[1] = e.se;
+        four[2] = e.lower;
+        four[3] = e.upper;
       }
     }
-    for (std::string& cell : four) cells.push_back(std::move(cell));
+    for (const std::optional<double>& v : four) cells.push_back(number_cell(v));
   }
   const FitStatistics& s = fit.statistics;
   for (const std::optional<double>& v :
        {s.r2, s.ssq_theta, s.ssq_kd, s.ssq_weighted, s.rmse_theta, s.rmse_kd,
         s.aic, s.aicc, s.bic}) {
-    cells.push_back(fitted ? shortest(v) : "");
+    cells.push_back(fitted ? number_cell(v) : SummaryCell{});
   }
-  cells.push_back(csv_field(notes_of(fit)));
+  cells.push_back(text_cell(notes_of(fit)));
+  return cells;
+}
+
+std::string summary_row(const SampleFit& fit, const FitSettings& settings) {
   std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) line += ',';
-    line += cells[i];
+  bool first = true;
+  for (const SummaryCell& cell : summary_cells(fit, settings)) {
+    if (!first) line += ',';
+    first = false;
+    line += written(cell);
   }
   return line + "\n";
 }

@@ -40,7 +40,30 @@ inline constexpr std::array<std::string_view, 10> kTrailingColumns{
 // Every column name, in order.
 [[nodiscard]] std::vector<std::string> summary_columns();
 
-// The header line, and the line of one sample (each ending with LF).
+// One cell of a summary row before it is written, so that the CSV and the
+// Python package's frames hold the same values: empty (an undefined
+// value), a finite number, a whole number, true or false, or a text.
+struct SummaryCell {
+  enum class Kind { kEmpty, kNumber, kInteger, kBoolean, kText };
+  Kind kind = Kind::kEmpty;
+  double number = 0.0;
+  long integer = 0;
+  bool boolean = false;
+  std::string text;
+};
+
+// What each column holds where it is not empty, in column order: id,
+// model, outcome and warnings a text; converged true or false; nit,
+// n_theta and n_kd a whole number; every other column a number.
+[[nodiscard]] std::vector<SummaryCell::Kind> summary_column_kinds();
+
+// The cells of one sample's row, one per column (summary_columns()).
+[[nodiscard]] std::vector<SummaryCell> summary_cells(
+    const SampleFit& fit, const FitSettings& settings);
+
+// The header line, and the line of one sample (each ending with LF): the
+// cells above, numbers in their shortest round-trip form, texts quoted
+// where they must be.
 [[nodiscard]] std::string summary_header();
 [[nodiscard]] std::string summary_row(const SampleFit& fit,
                                       const FitSettings& settings);
