@@ -147,8 +147,11 @@ plot::Series curve_series(Curve curve) {
   return s;
 }
 
-std::string curve_key(const Analysis& a) {
-  return a.outcome == analysis::Outcome::kFitted ? "fitted" : "calculated";
+// "fitted" where the fit took data of this kind; a curve the fit did not
+// follow (a forward problem, or K from a retention fit) is "calculated".
+std::string curve_key(const Analysis& a, bool observed) {
+  return a.outcome == analysis::Outcome::kFitted && observed ? "fitted"
+                                                             : "calculated";
 }
 
 // The legend's head: the sample and the model.
@@ -187,12 +190,13 @@ void legend_tail(const Analysis& a, std::span<const int> coefficients,
 void add_series(plot::Panel& main, std::optional<plot::Series> observed,
                 std::optional<double> fitted_at_zero, const Analysis& a,
                 Curve curve) {
+  const std::string key = curve_key(a, observed.has_value());
   if (observed) {
     main.legend.lines.push_back({"observed", main.series.size()});
     main.series.push_back(std::move(*observed));
   }
   if (!curve.x.empty()) {
-    main.legend.lines.push_back({curve_key(a), main.series.size()});
+    main.legend.lines.push_back({key, main.series.size()});
     main.series.push_back(curve_series(std::move(curve)));
   } else {
     main.legend.lines.push_back(
@@ -204,7 +208,7 @@ void add_series(plot::Panel& main, std::optional<plot::Series> observed,
     s.colour = plot::series_colour(1);
     s.filled = false;
     s.marker_size = 6.0;
-    main.legend.lines.push_back({curve_key(a) + " at h = 0", main.series.size()});
+    main.legend.lines.push_back({key + " at h = 0", main.series.size()});
     main.series.push_back(std::move(s));
   }
 }

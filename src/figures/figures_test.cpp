@@ -187,6 +187,9 @@ TEST(SampleFigures, RetentionOnlyGivesOneFigure) {
   EXPECT_EQ(kd->panels[0].series[0].marker, plot::Marker::kNone);
   EXPECT_EQ(kd->panels[0].x.label, kHeadLabel);
   EXPECT_THAT(legend_of(*kd), Contains("l = 0.5 (fixed)"));
+  // The fit did not follow K: its curve is calculated, not fitted.
+  EXPECT_THAT(legend_of(*kd), Contains("calculated"));
+  EXPECT_THAT(legend_of(*kd), Not(Contains("fitted")));
   expect_drawable(*kd);
   keep("retention-only-table-kd", *kd);
 }
