@@ -81,7 +81,8 @@ std::string_view kind_of(analysis::Outcome outcome) {
 
 batch::KdKind kd_kind_of(const std::string& kd) {
   const std::optional<batch::KdKind> kind = batch::parse_kd_kind(kd);
-  if (!kind) throw py::value_error("kd must be k-of-h, k-of-theta or d-of-theta");
+  if (!kind)
+    throw py::value_error("kd must be k-of-h, k-of-theta or d-of-theta");
   return *kind;
 }
 
@@ -98,10 +99,9 @@ int coefficient(const std::string& key, const char* what) {
 // (--fix), `start` frees the coefficients it names and starts them there
 // (--free and --start); the rest as kolafit's defaults.
 batch::FitSettings settings_of(const std::string& model,
-                               const std::optional<std::string>& only,
-                               bool log, const Values& fixed,
-                               const Values& start, double W1, int MAXIT,
-                               int lowest_MAXIT) {
+                               const std::optional<std::string>& only, bool log,
+                               const Values& fixed, const Values& start,
+                               double W1, int MAXIT, int lowest_MAXIT) {
   using State = batch::CoefficientChoice::State;
   batch::FitSettings s;
   const std::optional<int> MTYPE = batch::parse_model(model);
@@ -118,13 +118,15 @@ batch::FitSettings settings_of(const std::string& model,
   }
   s.linear = !log;
   for (const auto& [key, value] : fixed) {
-    batch::CoefficientChoice& c = s.coefficients[size_t(coefficient(key, "fixed") - 1)];
+    batch::CoefficientChoice& c =
+        s.coefficients[size_t(coefficient(key, "fixed") - 1)];
     require_finite(std::span<const double>(&value, 1), "fixed");
     c.state = State::kFixed;
     c.fixed = value;
   }
   for (const auto& [key, value] : start) {
-    batch::CoefficientChoice& c = s.coefficients[size_t(coefficient(key, "start") - 1)];
+    batch::CoefficientChoice& c =
+        s.coefficients[size_t(coefficient(key, "start") - 1)];
     require_finite(std::span<const double>(&value, 1), "start");
     if (c.state == State::kFixed) {
       throw py::value_error(key + " is both in fixed and in start");
@@ -176,7 +178,11 @@ std::shared_ptr<Run> fit(const Array& h, const Array& theta,
                           " observations");
   }
   const std::array<std::pair<std::span<const double>, const char*>, 6> arrays{
-      {{H, "h"}, {T, "theta"}, {WT, "w_theta"}, {X, "kd_x"}, {Y, "kd_y"},
+      {{H, "h"},
+       {T, "theta"},
+       {WT, "w_theta"},
+       {X, "kd_x"},
+       {Y, "kd_y"},
        {WK, "w_kd"}}};
   for (const auto& [v, name] : arrays) require_finite(v, name);
   const batch::KdKind kind = kd_kind_of(kd);
@@ -198,7 +204,8 @@ std::shared_ptr<Run> fit(const Array& h, const Array& theta,
   batch::SampleFit& f = run->fit;
   f.id.clear();
   // MAXIT 0, which kolafit does not take, is the forward problem: kept.
-  const bool forward = f.analysis && f.analysis->outcome == analysis::Outcome::kNotFitted;
+  const bool forward =
+      f.analysis && f.analysis->outcome == analysis::Outcome::kNotFitted;
   if (f.outcome == batch::SampleOutcome::kSkipped && !forward) {
     throw py::value_error(f.reason);
   }
@@ -255,7 +262,8 @@ py::dict statistics_of(const batch::SampleFit& f) {
       {k::kAic, &s.aic},
       {k::kAicc, &s.aicc},
       {k::kBic, &s.bic}};
-  for (const auto& [key, value] : figures) d[py::str(key)] = number_or_none(*value);
+  for (const auto& [key, value] : figures)
+    d[py::str(key)] = number_or_none(*value);
   return d;
 }
 
@@ -377,7 +385,8 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
         try {
           const Inside inside(rendezvous);
           rows[n] = batch::summary_cells(
-              batch::fit_sample(std::move(read.samples[n]), settings), settings);
+              batch::fit_sample(std::move(read.samples[n]), settings),
+              settings);
         } catch (...) {
           failures[n] = std::current_exception();
         }
@@ -386,14 +395,16 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
       pool.for_each(count, task);
     }
     for (int i = 0; i < count; ++i) {
-      if (failures[first + size_t(i)]) std::rethrow_exception(failures[first + size_t(i)]);
+      if (failures[first + size_t(i)])
+        std::rethrow_exception(failures[first + size_t(i)]);
     }
     // Ctrl-C between chunks.
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
 
   const std::vector<std::string> names = batch::summary_columns();
-  const std::vector<batch::SummaryCell::Kind> kinds = batch::summary_column_kinds();
+  const std::vector<batch::SummaryCell::Kind> kinds =
+      batch::summary_column_kinds();
   py::dict out;
   for (size_t c = 0; c < names.size(); ++c) {
     if (kinds[c] == batch::SummaryCell::Kind::kNumber) {
@@ -421,36 +432,51 @@ void add_fits(py::module_& m) {
   py::class_<Run, std::shared_ptr<Run>>(m, "Run")
       .def_property_readonly(
           "kind",
-          [](const Run& r) { return std::string(kind_of(analysis_of(r).outcome)); })
+          [](const Run& r) {
+            return std::string(kind_of(analysis_of(r).outcome));
+          })
       .def_property_readonly(
           "outcome",
-          [](const Run& r) { return std::string(analysis::outcome_name(analysis_of(r))); })
+          [](const Run& r) {
+            return std::string(analysis::outcome_name(analysis_of(r)));
+          })
       .def_property_readonly(
           "sample_outcome",
-          [](const Run& r) { return std::string(batch::outcome_name(r.fit.outcome)); })
-      .def_property_readonly("reason", [](const Run& r) { return text(r.fit.reason); })
-      .def_property_readonly("converged",
-                             [](const Run& r) { return analysis_of(r).converged; })
-      .def_property_readonly("nit", [](const Run& r) { return analysis_of(r).NIT; })
-      .def_property_readonly("evaluations",
-                             [](const Run& r) { return analysis_of(r).evaluations; })
-      .def_property_readonly("MTYPE", [](const Run& r) { return analysis_of(r).MTYPE; })
-      .def_property_readonly("METHOD", [](const Run& r) { return analysis_of(r).METHOD; })
-      .def_property_readonly("MFIT", [](const Run& r) { return analysis_of(r).MFIT; })
-      .def_property_readonly("values",
-                             [](const Run& r) { return values_of(analysis_of(r).values); })
+          [](const Run& r) {
+            return std::string(batch::outcome_name(r.fit.outcome));
+          })
+      .def_property_readonly("reason",
+                             [](const Run& r) { return text(r.fit.reason); })
+      .def_property_readonly(
+          "converged", [](const Run& r) { return analysis_of(r).converged; })
+      .def_property_readonly("nit",
+                             [](const Run& r) { return analysis_of(r).NIT; })
+      .def_property_readonly(
+          "evaluations",
+          [](const Run& r) { return analysis_of(r).evaluations; })
+      .def_property_readonly("MTYPE",
+                             [](const Run& r) { return analysis_of(r).MTYPE; })
+      .def_property_readonly("METHOD",
+                             [](const Run& r) { return analysis_of(r).METHOD; })
+      .def_property_readonly("MFIT",
+                             [](const Run& r) { return analysis_of(r).MFIT; })
+      .def_property_readonly(
+          "values",
+          [](const Run& r) { return values_of(analysis_of(r).values); })
       .def_property_readonly("initial",
                              [](const Run& r) {
                                std::array<double, 7> v{};
                                for (int k = 1; k <= 7; ++k)
-                                 v[size_t(k - 1)] = analysis_of(r).initial.value(k);
+                                 v[size_t(k - 1)] =
+                                     analysis_of(r).initial.value(k);
                                return values_of(v);
                              })
       .def_property_readonly("initial_free",
                              [](const Run& r) {
                                py::tuple t(7);
                                for (int k = 1; k <= 7; ++k)
-                                 t[size_t(k - 1)] = analysis_of(r).initial.flag(k) != 0;
+                                 t[size_t(k - 1)] =
+                                     analysis_of(r).initial.flag(k) != 0;
                                return t;
                              })
       .def_property_readonly(
@@ -463,18 +489,20 @@ void add_fits(py::module_& m) {
             }
             return out;
           })
-      .def_property_readonly("correlation",
-                             [](const Run& r) { return correlation_of(analysis_of(r)); })
-      .def_property_readonly("r2", [](const Run& r) { return analysis_of(r).RSQUARED; })
-      .def_property_readonly("has_fitted",
-                             [](const Run& r) { return analysis_of(r).has_fitted; })
-      .def_property_readonly("sums",
-                             [](const Run& r) {
-                               const analysis::SumsOfSquares& s = analysis_of(r).sums;
-                               return py::make_tuple(s.retention,
-                                                     s.retention_weighted, s.kd,
-                                                     s.kd_weighted);
-                             })
+      .def_property_readonly(
+          "correlation",
+          [](const Run& r) { return correlation_of(analysis_of(r)); })
+      .def_property_readonly(
+          "r2", [](const Run& r) { return analysis_of(r).RSQUARED; })
+      .def_property_readonly(
+          "has_fitted", [](const Run& r) { return analysis_of(r).has_fitted; })
+      .def_property_readonly(
+          "sums",
+          [](const Run& r) {
+            const analysis::SumsOfSquares& s = analysis_of(r).sums;
+            return py::make_tuple(s.retention, s.retention_weighted, s.kd,
+                                  s.kd_weighted);
+          })
       .def_property_readonly(
           "changes",
           [](const Run& r) {
@@ -485,8 +513,9 @@ void add_fits(py::module_& m) {
             }
             return out;
           })
-      .def_property_readonly("abandon_line",
-                             [](const Run& r) { return analysis_of(r).abandon_line; })
+      .def_property_readonly(
+          "abandon_line",
+          [](const Run& r) { return analysis_of(r).abandon_line; })
       .def_property_readonly(
           "weights",
           [](const Run& r) {
@@ -499,22 +528,26 @@ void add_fits(py::module_& m) {
           "fitted_retention",
           [](const Run& r) { return rows_of(analysis_of(r).fitted_retention); })
       .def_property_readonly(
-          "fitted_kd", [](const Run& r) { return rows_of(analysis_of(r).fitted_kd); })
-      .def_property_readonly("warnings", [](const Run& r) { return warnings_of(r.fit); })
+          "fitted_kd",
+          [](const Run& r) { return rows_of(analysis_of(r).fitted_kd); })
+      .def_property_readonly("warnings",
+                             [](const Run& r) { return warnings_of(r.fit); })
       .def_property_readonly("statistics",
                              [](const Run& r) { return statistics_of(r.fit); })
-      .def_property_readonly(
-          "summary",
-          [](const Run& r) {
-            py::list out;
-            for (const batch::SummaryCell& c : batch::summary_cells(r.fit, r.settings)) {
-              out.append(cell_object(c));
-            }
-            return out;
-          })
+      .def_property_readonly("summary",
+                             [](const Run& r) {
+                               py::list out;
+                               for (const batch::SummaryCell& c :
+                                    batch::summary_cells(r.fit, r.settings)) {
+                                 out.append(cell_object(c));
+                               }
+                               return out;
+                             })
       .def_property_readonly(
           "json",
-          [](const Run& r) { return text(batch::sample_json(r.fit, r.settings, true)); })
+          [](const Run& r) {
+            return text(batch::sample_json(r.fit, r.settings, true));
+          })
       .def("report", &report_of, py::arg("title"), py::arg("POBS"));
 
   m.def("fit", &fit, py::arg("h"), py::arg("theta"), py::arg("w_theta"),
@@ -530,7 +563,8 @@ void add_fits(py::module_& m) {
         py::arg("maxit"), py::arg("jobs"), py::arg("rendezvous") = nullptr);
 
   const std::vector<std::string> names = batch::summary_columns();
-  const std::vector<batch::SummaryCell::Kind> kinds = batch::summary_column_kinds();
+  const std::vector<batch::SummaryCell::Kind> kinds =
+      batch::summary_column_kinds();
   py::list columns;
   for (size_t c = 0; c < names.size(); ++c) {
     const char* kind = "number";
@@ -552,7 +586,8 @@ void add_fits(py::module_& m) {
   }
   m.attr("summary_columns") = py::tuple(columns);
   py::list keys;
-  for (std::string_view key : batch::json_key::kEveryKey) keys.append(py::str(key));
+  for (std::string_view key : batch::json_key::kEveryKey)
+    keys.append(py::str(key));
   m.attr("json_keys") = py::tuple(keys);
   m.attr("json_null_suffix") = py::str(batch::json_key::kNullSuffix);
   m.def("available_cores", &estimation::available_cores);

@@ -150,8 +150,8 @@ py::dict read_csv(const std::vector<std::string>& paths, const Text& id,
   d["retention"] = retention.dict("h", "theta");
   d["kd"] = kd_points.dict("x", "y");
   d["kd_kind"] = with_kd != nullptr
-                     ? py::object(py::str(std::string(
-                           batch::kd_kind_name(*with_kd->kd_kind))))
+                     ? py::object(py::str(
+                           std::string(batch::kd_kind_name(*with_kd->kd_kind))))
                      : py::object(py::none());
   d["notes"] = notes;
   d["warnings"] = warnings;

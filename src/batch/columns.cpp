@@ -16,18 +16,20 @@ std::string where(const PointColumns& table, long row) {
 // Lengths that differ, or a value that is infinite: the message.
 std::string refusal(const PointColumns& t) {
   const std::size_t rows = t.ids.size();
-  auto length = [&](const std::vector<double>& v, const std::string& name)
-      -> std::string {
+  auto length = [&](const std::vector<double>& v,
+                    const std::string& name) -> std::string {
     if (v.size() == rows) return {};
     return t.name + ": column '" + name + "' has " + std::to_string(v.size()) +
            " values, the ids " + std::to_string(rows);
   };
-  for (std::string why : {length(t.x, t.x_name), length(t.y, t.y_name),
-                          t.w.empty() ? std::string() : length(t.w, t.w_name)}) {
+  for (std::string why :
+       {length(t.x, t.x_name), length(t.y, t.y_name),
+        t.w.empty() ? std::string() : length(t.w, t.w_name)}) {
     if (!why.empty()) return why;
   }
   using Column = std::pair<const std::vector<double>*, const std::string*>;
-  const Column columns[] = {{&t.x, &t.x_name}, {&t.y, &t.y_name}, {&t.w, &t.w_name}};
+  const Column columns[] = {
+      {&t.x, &t.x_name}, {&t.y, &t.y_name}, {&t.w, &t.w_name}};
   for (std::size_t i = 0; i < rows; ++i) {
     for (const auto& [v, name] : columns) {
       if (v->empty() || !std::isinf((*v)[i])) continue;
@@ -60,7 +62,8 @@ ColumnSamples samples_of_columns(const PointColumns& retention,
   for (std::size_t i = 0; i < kd.ids.size(); ++i) {
     index.add_row(1, kd.ids[i], std::int64_t(i), long(i));
   }
-  const KdKind k_against = kind == KdKind::kKofH ? KdKind::kKofH : KdKind::kKofTheta;
+  const KdKind k_against =
+      kind == KdKind::kKofH ? KdKind::kKofH : KdKind::kKofTheta;
   out.samples.reserve(entries.size());
   for (const SampleEntry& entry : entries) {
     Sample sample;

@@ -16,8 +16,10 @@ constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
 
 PointColumns retention(std::vector<std::string> ids, std::vector<double> h,
                        std::vector<double> theta) {
-  return {"retention", std::move(ids), std::move(h), std::move(theta), {},
-          "h", "theta", ""};
+  return {"retention",  std::move(ids),
+          std::move(h), std::move(theta),
+          {},           "h",
+          "theta",      ""};
 }
 
 PointColumns kd(std::vector<std::string> ids, std::vector<double> x,
@@ -44,11 +46,12 @@ TEST(SamplesOfColumns, JoinedByIdInTheOrderOfFirstAppearance) {
 }
 
 TEST(SamplesOfColumns, EmptyCellsLeaveRowsWithoutAPoint) {
-  PointColumns r = retention({"a", "a", "a"}, {0, 10, kEmpty},
-                             {0.4, kEmpty, kEmpty});
+  PointColumns r =
+      retention({"a", "a", "a"}, {0, 10, kEmpty}, {0.4, kEmpty, kEmpty});
   r.w = {2.0, 1.0, kEmpty};
   r.w_name = "w";
-  const ColumnSamples got = samples_of_columns(r, kd({}, {}, {}), KdKind::kKofH);
+  const ColumnSamples got =
+      samples_of_columns(r, kd({}, {}, {}), KdKind::kKofH);
   ASSERT_EQ(got.samples.size(), 1u);
   const Sample& a = got.samples[0];
   ASSERT_EQ(a.retention.size(), 1u);
@@ -61,8 +64,8 @@ TEST(SamplesOfColumns, EmptyCellsLeaveRowsWithoutAPoint) {
 TEST(SamplesOfColumns, KindsOfKDPoints) {
   for (KdKind kind : {KdKind::kKofH, KdKind::kKofTheta, KdKind::kDofTheta}) {
     SCOPED_TRACE(std::string(kd_kind_name(kind)));
-    const ColumnSamples got = samples_of_columns(
-        retention({}, {}, {}), kd({"a"}, {0.3}, {5.0}), kind);
+    const ColumnSamples got = samples_of_columns(retention({}, {}, {}),
+                                                 kd({"a"}, {0.3}, {5.0}), kind);
     ASSERT_EQ(got.samples.size(), 1u);
     ASSERT_EQ(got.samples[0].kd.size(), 1u);
     EXPECT_EQ(got.samples[0].kd_kind, kind);

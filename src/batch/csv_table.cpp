@@ -219,8 +219,8 @@ HeaderRead read_header(const std::vector<std::string>& cells, char delimiter,
 
 std::string unreadable_cell(std::string_view where, std::string_view column,
                             std::string_view cell) {
-  std::string why = std::string(where) + ", column " + quoted(column) +
-                    ": \"" + std::string(cell) + "\" is not a number";
+  std::string why = std::string(where) + ", column " + quoted(column) + ": \"" +
+                    std::string(cell) + "\" is not a number";
   if (cell.find(',') != std::string_view::npos) why += " (a decimal comma?)";
   return why;
 }
@@ -247,10 +247,13 @@ void add_values(const RowValues& v, KdKind k_against, std::string_view where,
     used = true;
   }
   if (v.K) {
-    const std::optional<double>& x = k_against == KdKind::kKofH ? v.h : v.theta;
+    const std::optional<double>& x =
+        k_against == KdKind::kKofH ? v.h : v.theta;
     if (x) add_kd(k_against, *x, *v.K);
   }
-  if (v.D && v.theta && !sample.error) add_kd(KdKind::kDofTheta, *v.theta, *v.D);
+  if (v.D && v.theta && !sample.error) {
+    add_kd(KdKind::kDofTheta, *v.theta, *v.D);
+  }
   if (!used && !sample.error && (v.h || v.theta || v.K || v.D)) {
     if (sample.unpaired_rows++ == 0) sample.first_unpaired = where;
   }

@@ -21,7 +21,8 @@ inline constexpr std::string_view kSamples = "samples";  // in input order
 inline constexpr std::string_view kInterrupted = "interrupted";
 
 // settings: the run's; also model, MTYPE and coefficients below.
-inline constexpr std::string_view kOnly = "only";  // data|retention|conductivity
+inline constexpr std::string_view kOnly =
+    "only";  // data|retention|conductivity
 inline constexpr std::string_view kLinear = "linear";  // --linear
 inline constexpr std::string_view kW1 = "W1";
 inline constexpr std::string_view kMAXIT = "MAXIT";
@@ -35,7 +36,7 @@ inline constexpr std::string_view kIdColumn = "id_column";  // --id
 // settings.units: h, theta, K, D.
 inline constexpr std::string_view kUnits = "units";
 inline constexpr std::string_view kUnitH = "h";
-inline constexpr std::string_view kUnitTheta = "theta";  // also observed
+inline constexpr std::string_view kTheta = "theta";  // also observed rows
 inline constexpr std::string_view kUnitK = "K";
 inline constexpr std::string_view kUnitD = "D";
 inline constexpr std::string_view kFiles = "files";  // the inputs, in order
@@ -46,26 +47,33 @@ inline constexpr std::string_view kModel = "model";  // --model's name
 inline constexpr std::string_view kMTYPE = "MTYPE";
 inline constexpr std::string_view kMETHOD = "METHOD";
 inline constexpr std::string_view kMFIT = "MFIT";
-inline constexpr std::string_view kOutcome = "outcome";  // fitted|skipped|abandoned
+inline constexpr std::string_view kOutcome =
+    "outcome";  // fitted|skipped|abandoned
 inline constexpr std::string_view kReason = "reason";  // skipped, abandoned
 inline constexpr std::string_view kConverged = "converged";  // fitted
 inline constexpr std::string_view kNit = "nit";  // the final block's; also log
 inline constexpr std::string_view kNTheta = "n_theta";  // points fitted
 inline constexpr std::string_view kNKd = "n_kd";
-inline constexpr std::string_view kKdKind = "kd_kind";  // k-of-h|k-of-theta|d-of-theta|null
+inline constexpr std::string_view kKdKind =
+    "kd_kind";  // k-of-h|k-of-theta|d-of-theta|null
 inline constexpr std::string_view kLogKd = "log_kd";  // K/D fitted on log10
-inline constexpr std::string_view kWarnings = "warnings";  // texts, as the CSV's
-inline constexpr std::string_view kCoefficients = "coefficients";  // by key
-inline constexpr std::string_view kStatistics = "statistics";  // fitted
+inline constexpr std::string_view kWarnings =
+    "warnings";  // texts, as the CSV's
+inline constexpr std::string_view kCoefficients = "coefficients";      // by key
+inline constexpr std::string_view kStatistics = "statistics";          // fitted
 inline constexpr std::string_view kSumsOfSquares = "sums_of_squares";  // fitted
-inline constexpr std::string_view kWeights = "weights";  // W1, W2, W12
+inline constexpr std::string_view kWeights = "weights";          // W1, W2, W12
 inline constexpr std::string_view kCorrelation = "correlation";  // fitted
-inline constexpr std::string_view kChanges = "changes";  // settings the run changed
+inline constexpr std::string_view kChanges =
+    "changes";                                   // settings the run changed
 inline constexpr std::string_view kLog = "log";  // the iteration log
-inline constexpr std::string_view kEvaluations = "evaluations";  // model evaluations
-inline constexpr std::string_view kObserved = "observed";  // observed and fitted
+inline constexpr std::string_view kEvaluations =
+    "evaluations";  // model evaluations
+inline constexpr std::string_view kObserved =
+    "observed";  // observed and fitted
 inline constexpr std::string_view kPropertyTable = "property_table";
-inline constexpr std::string_view kAbandonLine = "abandon_line";  // the report's
+inline constexpr std::string_view kAbandonLine =
+    "abandon_line";  // the report's
 
 // coefficients.<key>: the report's name, free in the run, part of the fit,
 // the start as the run took it, the final value, its standard error,
@@ -148,27 +156,22 @@ inline constexpr std::string_view kRows = "rows";
 inline constexpr std::string_view kNullSuffix = "_null";
 
 // Every key above, for the Python package and the tests.
+// clang-format off
 inline constexpr std::array kEveryKey = {
-    kFormat,      kFormatVersion, kKolafit,     kSettings,     kSamples,
-    kInterrupted, kOnly,          kLinear,      kW1,           kMAXIT,
-    kKITER,       kNPTS,          kState,       kFixed,        kKd,
-    kIdColumn,    kUnits,         kUnitH,       kUnitTheta,    kUnitK,
-    kUnitD,       kFiles,         kId,          kModel,        kMTYPE,
-    kMETHOD,      kMFIT,          kOutcome,     kReason,       kConverged,
-    kNit,         kNTheta,        kNKd,         kKdKind,       kLogKd,
-    kWarnings,    kCoefficients,  kStatistics,  kSumsOfSquares, kWeights,
-    kCorrelation, kChanges,       kLog,         kEvaluations,  kObserved,
-    kPropertyTable, kAbandonLine, kName,        kFree,         kUsed,
-    kStart,       kValue,         kSe,          kT,            kLo95,
-    kHi95,        kN,             kFreeCount,   kR2,           kSsqTheta,
-    kSsqKd,       kSsqWeighted,   kRmseTheta,   kRmseKd,       kAic,
-    kAicc,        kBic,           kRetention,   kRetentionWeighted, kKdWeighted,
-    kAll,         kAllWeighted,   kW2,          kW12,          kMatrix,
-    kItem,        kCoefficient,   kBefore,      kAfter,        kWhy,
-    kBlocks,      kEntries,       kKind,        kBlock,        kSsq,
-    kValues,      kHCm,           kFit,         kResidual,     kWeight,
-    kKdX,         kKdY,           kX,           kY,            kStatus,
-    kColumns,     kRows};
+    kFormat, kFormatVersion, kKolafit, kSettings, kSamples, kInterrupted,
+    kOnly, kLinear, kW1, kMAXIT, kKITER, kNPTS, kState, kFixed, kKd, kIdColumn,
+    kUnits, kUnitH, kTheta, kUnitK, kUnitD, kFiles, kId, kModel, kMTYPE,
+    kMETHOD, kMFIT, kOutcome, kReason, kConverged, kNit, kNTheta, kNKd,
+    kKdKind, kLogKd, kWarnings, kCoefficients, kStatistics, kSumsOfSquares,
+    kWeights, kCorrelation, kChanges, kLog, kEvaluations, kObserved,
+    kPropertyTable, kAbandonLine, kName, kFree, kUsed, kStart, kValue, kSe, kT,
+    kLo95, kHi95, kN, kFreeCount, kR2, kSsqTheta, kSsqKd, kSsqWeighted,
+    kRmseTheta, kRmseKd, kAic, kAicc, kBic, kRetention, kRetentionWeighted,
+    kKdWeighted, kAll, kAllWeighted, kW2, kW12, kMatrix, kItem, kCoefficient,
+    kBefore, kAfter, kWhy, kBlocks, kEntries, kKind, kBlock, kSsq, kValues,
+    kHCm, kFit, kResidual, kWeight, kKdX, kKdY, kX, kY, kStatus, kColumns,
+    kRows};
+// clang-format on
 
 }  // namespace batch::json_key
 

@@ -161,7 +161,7 @@ Json observed_json(const analysis::Analysis& a, std::optional<KdKind> kind) {
   for (const analysis::FittedRow& r : a.fitted_retention) {
     Json row;
     row[k::kHCm] = r.x;
-    row[k::kUnitTheta] = r.y;
+    row[k::kTheta] = r.y;
     put(row, k::kFit, r.f, "not finite");
     put(row, k::kResidual, r.r, "not finite");
     row[k::kWeight] = r.w;
@@ -170,8 +170,9 @@ Json observed_json(const analysis::Analysis& a, std::optional<KdKind> kind) {
   out[k::kRetention] = std::move(ret);
   const KdKind kd_kind = kind.value_or(KdKind::kKofH);
   const std::string log = a.log_transformed ? "log10_" : "";
-  out[k::kKdX] = std::string(kd_kind == KdKind::kKofH ? k::kHCm : k::kUnitTheta);
-  out[k::kKdY] = log + (kd_kind == KdKind::kDofTheta ? "D_cm2_per_d" : "K_cm_per_d");
+  out[k::kKdX] = std::string(kd_kind == KdKind::kKofH ? k::kHCm : k::kTheta);
+  out[k::kKdY] =
+      log + (kd_kind == KdKind::kDofTheta ? "D_cm2_per_d" : "K_cm_per_d");
   Json kd = Json::array();
   for (const analysis::FittedRow& r : a.fitted_kd) {
     Json row;
@@ -300,7 +301,7 @@ std::string json_head(const FitSettings& settings, const ReadOptions& read,
   if (read.id_column) s[k::kIdColumn] = *read.id_column;
   Json units;
   units[k::kUnitH] = read.head ? read.head->canonical : "cm";
-  units[k::kUnitTheta] = read.water_content ? read.water_content->canonical : "fraction";
+  units[k::kTheta] = read.water_content ? read.water_content->canonical : "fraction";
   units[k::kUnitK] = read.conductivity ? read.conductivity->canonical : "cm/d";
   units[k::kUnitD] = read.diffusivity ? read.diffusivity->canonical : "cm2/d";
   s[k::kUnits] = std::move(units);

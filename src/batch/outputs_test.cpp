@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <set>
+
 #include "batch/csv.h"
+#include "batch/fit.h"
+#include "batch/json_keys.h"
+#include "batch/json_output.h"
 #include "batch/file_names.h"
 #include "batch/numbers.h"
 #include "batch/progress.h"
@@ -128,6 +134,51 @@ TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
   EXPECT_EQ(summary_row(skipped, settings),
             "\"a,b\",vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
                 ",no data\n");
+}
+
+// The keys of every object in `j` but those of coefficients (named by the
+// coefficient keys) and the "<key>_null" reasons.
+void collect_keys(const nlohmann::ordered_json& j, bool coefficients,
+                  std::set<std::string>& keys) {
+  if (j.is_array()) {
+    for (const auto& item : j) collect_keys(item, false, keys);
+    return;
+  }
+  if (!j.is_object()) return;
+  for (const auto& [key, value] : j.items()) {
+    const bool reason = key.ends_with(json_key::kNullSuffix);
+    if (!reason && !coefficients) keys.insert(key);
+    collect_keys(value, key == json_key::kCoefficients, keys);
+  }
+}
+
+TEST(JsonKeys, EveryKeyWrittenIsANamedConstantAndNoneTwice) {
+  const std::set<std::string> named(json_key::kEveryKey.begin(),
+                                    json_key::kEveryKey.end());
+  EXPECT_EQ(named.size(), json_key::kEveryKey.size());
+  Sample sample;
+  sample.id = "s";
+  const double heads[] = {0, 10, 30, 100, 300, 1000, 15000};
+  const double theta[] = {0.45, 0.43, 0.38, 0.30, 0.22, 0.16, 0.10};
+  for (int i = 0; i < 7; ++i) {
+    sample.retention.push_back({heads[i], theta[i], 0.0});
+    sample.kd.push_back({heads[i], 100.0 / (1.0 + heads[i]), 0.0});
+  }
+  sample.kd_kind = KdKind::kKofH;
+  FitSettings settings;
+  settings.property_table = true;
+  settings.coefficients[0].state = CoefficientChoice::State::kFixed;
+  const SampleFit fit = fit_sample(sample, settings);
+  ASSERT_EQ(fit.outcome, SampleOutcome::kFitted) << fit.reason;
+  ReadOptions read;
+  read.id_column = "code";
+  const std::string files[] = {"a.csv"};
+  const std::string text = json_head(settings, read, files) +
+                           sample_json(fit, settings, true) + json_tail(false);
+  std::set<std::string> keys;
+  collect_keys(nlohmann::ordered_json::parse(text), false, keys);
+  for (const std::string& key : keys) EXPECT_TRUE(named.contains(key)) << key;
+  EXPECT_GT(keys.size(), 70u);
 }
 
 TEST(SummaryTable, NoControlCharacterReachesTheTerminal) {
