@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "figures/output.h"
+
 namespace batch {
 namespace {
-
-constexpr std::size_t kLongest = 100;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -17,17 +17,8 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-std::string safe_name(std::string_view id) {
-  std::string name;
-  for (char c : id.substr(0, kLongest)) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool keep = (u < 0x80 && std::isalnum(u)) || c == '-' || c == '_' ||
-                      (c == '.' && !name.empty());
-    name.push_back(keep ? c : '_');
-  }
-  if (name.empty()) name = "_";
-  return name;
-}
+// The one rule, the figures'; they sit below the batch.
+std::string safe_name(std::string_view id) { return figures::safe_name(id); }
 
 std::string FileNamer::name(std::string_view id) {
   const std::string base = safe_name(id);

@@ -17,8 +17,8 @@ namespace figures {
 
 // The id with every byte but ASCII letters, digits, '-', '_' and '.' turned
 // into '_', a leading '.' too (no hidden files, no "." or ".."), at most 100
-// bytes; "_" for an empty id: the rule of kolafit's other per-sample files
-// (batch::safe_name, which its tests hold to this one). The result never
+// bytes; "_" for an empty id: the one rule of kolafit's per-sample files
+// (batch::safe_name is this function). The result never
 // names a path outside the folder, and safe_name(safe_name(x)) ==
 // safe_name(x), so a name made by batch::FileNamer passes unchanged.
 [[nodiscard]] std::string safe_name(std::string_view id);
