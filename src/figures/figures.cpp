@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "figures/legend.h"
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 #include "models/evalobs.h"
 #include "models/hydraulic.h"
 #include "plot/axis.h"

@@ -12,39 +12,39 @@ namespace {
 // Below ln(1/alpha) - 40 both terms round to 1 (n > 1).
 constexpr double kWetSpan = 40.0;
 
-constexpr CoefficientSpec kThetaR{"theta_r",
+constexpr CoefficientBounds kThetaR{"theta_r",
                                   "cm3/cm3",
                                   -kUnbounded,
                                   kUnbounded,
                                   true,
                                   true,
                                   "theta_r must be finite"};
-constexpr CoefficientSpec kThetaS{"theta_s",
+constexpr CoefficientBounds kThetaS{"theta_s",
                                   "cm3/cm3",
                                   -kUnbounded,
                                   kUnbounded,
                                   true,
                                   true,
                                   "theta_s must be finite"};
-constexpr CoefficientSpec kAlpha{"alpha",
+constexpr CoefficientBounds kAlpha{"alpha",
                                  "1/cm",
                                  0.0,
                                  kUnbounded,
                                  true,
                                  true,
                                  "alpha must be positive and finite"};
-constexpr CoefficientSpec kW2{
+constexpr CoefficientBounds kW2{
     "w2", "-", 0.0, 1.0, false, false, "w2 must lie in [0, 1]"};
-constexpr CoefficientSpec kAlpha2{"alpha2",
+constexpr CoefficientBounds kAlpha2{"alpha2",
                                   "1/cm",
                                   0.0,
                                   kUnbounded,
                                   true,
                                   true,
                                   "alpha2 must be positive and finite"};
-constexpr CoefficientSpec kL{
+constexpr CoefficientBounds kL{
     "l", "-", -100.0, 100.0, false, false, "l must lie in [-100, 100]"};
-constexpr CoefficientSpec kKs{"Ks",
+constexpr CoefficientBounds kKs{"Ks",
                               "cm/d",
                               0.0,
                               kUnbounded,
@@ -52,7 +52,7 @@ constexpr CoefficientSpec kKs{"Ks",
                               true,
                               "Ks must be positive and finite"};
 
-constexpr std::array<CoefficientSpec, DurnerModel::kCount> kMualemSpecs = {{
+constexpr std::array<CoefficientBounds, DurnerModel::kCount> kMualemSpecs = {{
     kThetaR,
     kThetaS,
     kAlpha,
@@ -64,7 +64,7 @@ constexpr std::array<CoefficientSpec, DurnerModel::kCount> kMualemSpecs = {{
     kKs,
 }};
 
-constexpr std::array<CoefficientSpec, DurnerModel::kCount> kBurdineSpecs = {{
+constexpr std::array<CoefficientBounds, DurnerModel::kCount> kBurdineSpecs = {{
     kThetaR,
     kThetaS,
     kAlpha,
@@ -82,7 +82,7 @@ std::string_view DurnerModel::name(Theory theory) {
   return theory == Theory::kMualem ? "durner-mualem" : "durner-burdine";
 }
 
-std::span<const CoefficientSpec, DurnerModel::kCount> DurnerModel::specs(
+std::span<const CoefficientBounds, DurnerModel::kCount> DurnerModel::bounds(
     Theory theory) {
   if (theory == Theory::kMualem) return kMualemSpecs;
   return kBurdineSpecs;
@@ -101,7 +101,7 @@ std::array<double, DurnerModel::kCount> DurnerModel::values(
 std::optional<std::string_view> DurnerModel::domain_error(const Coefficients& c,
                                                           Theory theory) {
   const auto v = values(c);
-  if (auto e = range_error(specs(theory), v)) return e;
+  if (auto e = range_error(bounds(theory), v)) return e;
   if (!(c.theta_s > c.theta_r)) return "theta_s must exceed theta_r";
   return std::nullopt;
 }

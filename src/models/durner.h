@@ -17,7 +17,7 @@
 // -Burdine (MTYPE 4) model; alpha2 and n2 then have no effect. The two modes
 // may swap without changing the curve. Heads in cm, K in cm/d, D in cm2/d;
 // every term is taken in logarithms, and log10 K and log10 D are limited as
-// coefficient_spec.h says.
+// coefficient_bounds.h says.
 #ifndef KOLA_MODELS_DURNER_H_
 #define KOLA_MODELS_DURNER_H_
 
@@ -26,7 +26,7 @@
 #include <span>
 #include <string_view>
 
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 #include "models/curve_functions.h"
 #include "models/vg_term.h"
 
@@ -34,7 +34,7 @@ namespace models {
 
 class DurnerModel : public CurveFunctions<DurnerModel> {
  public:
-  // In the order of specs().
+  // In the order of bounds().
   struct Coefficients {
     double theta_r;  // cm3/cm3
     double theta_s;  // cm3/cm3
@@ -51,7 +51,7 @@ class DurnerModel : public CurveFunctions<DurnerModel> {
   // "durner-mualem" or "durner-burdine".
   [[nodiscard]] static std::string_view name(Theory theory);
   // n and n2 above 1 for Mualem, above 2 for Burdine.
-  [[nodiscard]] static std::span<const CoefficientSpec, kCount> specs(
+  [[nodiscard]] static std::span<const CoefficientBounds, kCount> bounds(
       Theory theory);
   [[nodiscard]] static Coefficients from_values(std::span<const double> v);
   [[nodiscard]] static std::array<double, kCount> values(const Coefficients& c);

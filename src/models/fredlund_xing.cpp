@@ -15,7 +15,7 @@ constexpr double kE = std::numbers::e;
 // Below ln(min(h_lo, h_r)) - 40 the curve rounds to saturation.
 constexpr double kWetSpan = 40.0;
 
-constexpr std::array<CoefficientSpec, FredlundXingModel::kCount> kSpecs = {{
+constexpr std::array<CoefficientBounds, FredlundXingModel::kCount> kBounds = {{
     {"theta_r", "cm3/cm3", -kUnbounded, kUnbounded, true, true,
      "theta_r must be finite"},
     {"theta_s", "cm3/cm3", -kUnbounded, kUnbounded, true, true,
@@ -37,9 +37,9 @@ constexpr std::array<CoefficientSpec, FredlundXingModel::kCount> kSpecs = {{
 
 std::string_view FredlundXingModel::name() { return "fx-mualem"; }
 
-std::span<const CoefficientSpec, FredlundXingModel::kCount>
-FredlundXingModel::specs() {
-  return kSpecs;
+std::span<const CoefficientBounds, FredlundXingModel::kCount>
+FredlundXingModel::bounds() {
+  return kBounds;
 }
 
 FredlundXingModel::Coefficients FredlundXingModel::from_values(
@@ -56,7 +56,7 @@ std::array<double, FredlundXingModel::kCount> FredlundXingModel::values(
 std::optional<std::string_view> FredlundXingModel::domain_error(
     const Coefficients& c) {
   const auto v = values(c);
-  if (auto e = range_error(kSpecs, v)) return e;
+  if (auto e = range_error(kBounds, v)) return e;
   if (!(c.theta_s > c.theta_r)) return "theta_s must exceed theta_r";
   // In logarithms: the product may overflow.
   if (!(std::log(kWetEnd) - std::log(c.alpha) < std::log(c.h_max))) {

@@ -26,7 +26,7 @@
 // There is no Burdine form: its integral has no closed form either.
 // D = K dh/dtheta with the analytic dSe/dh; D(theta_s) is finite here,
 // since C'(0) is not 0. Heads in cm, K in cm/d, D in cm2/d; log10 K and
-// log10 D are limited as coefficient_spec.h says.
+// log10 D are limited as coefficient_bounds.h says.
 // D.G. Fredlund, A. Xing (1994), Equations for the soil-water
 // characteristic curve, Can. Geotech. J. 31, 521-532.
 // Y. Mualem (1976), A new model for predicting the hydraulic conductivity of
@@ -40,14 +40,14 @@
 #include <string_view>
 #include <vector>
 
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 #include "models/curve_functions.h"
 
 namespace models {
 
 class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
  public:
-  // In the order of specs().
+  // In the order of bounds().
   struct Coefficients {
     double theta_r;  // cm3/cm3
     double theta_s;  // cm3/cm3
@@ -68,7 +68,7 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   [[nodiscard]] static std::string_view name();
   // n is bounded above (the cost of the integral grows with n) and m too
   // (for the series below h_lo).
-  [[nodiscard]] static std::span<const CoefficientSpec, kCount> specs();
+  [[nodiscard]] static std::span<const CoefficientBounds, kCount> bounds();
   [[nodiscard]] static Coefficients from_values(std::span<const double> v);
   [[nodiscard]] static std::array<double, kCount> values(const Coefficients& c);
   // The table's ranges in order, then "theta_s must exceed theta_r", then

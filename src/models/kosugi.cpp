@@ -14,7 +14,7 @@ constexpr double kHalfLn2Pi = 0.91893853320467274178;
 // hold lies between.
 constexpr double kZSpan = 40.0;
 
-constexpr std::array<CoefficientSpec, KosugiModel::kCount> kSpecs = {{
+constexpr std::array<CoefficientBounds, KosugiModel::kCount> kBounds = {{
     {"theta_r", "cm3/cm3", -kUnbounded, kUnbounded, true, true,
      "theta_r must be finite"},
     {"theta_s", "cm3/cm3", -kUnbounded, kUnbounded, true, true,
@@ -34,8 +34,8 @@ std::string_view KosugiModel::name(Theory theory) {
   return theory == Theory::kMualem ? "kosugi-mualem" : "kosugi-burdine";
 }
 
-std::span<const CoefficientSpec, KosugiModel::kCount> KosugiModel::specs() {
-  return kSpecs;
+std::span<const CoefficientBounds, KosugiModel::kCount> KosugiModel::bounds() {
+  return kBounds;
 }
 
 KosugiModel::Coefficients KosugiModel::from_values(std::span<const double> v) {
@@ -51,7 +51,7 @@ std::array<double, KosugiModel::kCount> KosugiModel::values(
 std::optional<std::string_view> KosugiModel::domain_error(
     const Coefficients& c) {
   const auto v = values(c);
-  if (auto e = range_error(kSpecs, v)) return e;
+  if (auto e = range_error(kBounds, v)) return e;
   if (!(c.theta_s > c.theta_r)) return "theta_s must exceed theta_r";
   return std::nullopt;
 }

@@ -10,7 +10,7 @@
 // Heads in cm (a suction positive), K in cm/d, D in cm2/d. Q is taken in
 // logarithms (an asymptotic series where erfc underflows), so Se -> 0 and
 // h -> 0 give finite values; log10 K and log10 D are limited as
-// coefficient_spec.h says.
+// coefficient_bounds.h says.
 #ifndef KOLA_MODELS_KOSUGI_H_
 #define KOLA_MODELS_KOSUGI_H_
 
@@ -19,14 +19,14 @@
 #include <span>
 #include <string_view>
 
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 #include "models/curve_functions.h"
 
 namespace models {
 
 class KosugiModel : public CurveFunctions<KosugiModel> {
  public:
-  // In the order of specs().
+  // In the order of bounds().
   struct Coefficients {
     double theta_r;  // cm3/cm3
     double theta_s;  // cm3/cm3
@@ -39,8 +39,8 @@ class KosugiModel : public CurveFunctions<KosugiModel> {
 
   // "kosugi-mualem" or "kosugi-burdine".
   [[nodiscard]] static std::string_view name(Theory theory);
-  [[nodiscard]] static std::span<const CoefficientSpec, kCount> specs();
-  // v.size() == kCount, in the order of specs().
+  [[nodiscard]] static std::span<const CoefficientBounds, kCount> bounds();
+  // v.size() == kCount, in the order of bounds().
   [[nodiscard]] static Coefficients from_values(std::span<const double> v);
   [[nodiscard]] static std::array<double, kCount> values(const Coefficients& c);
   // The first reason c is outside the domain: the table's ranges in order,

@@ -1,6 +1,6 @@
 #include "models/log_space.h"
 
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 
 namespace models {
 

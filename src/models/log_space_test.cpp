@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 
 namespace models {
 namespace {
@@ -155,8 +155,8 @@ TEST(LogSpace, WideningReachesAFarTargetOrSaysItCannot) {
   EXPECT_FALSE(widen_up(flat, -1.0, never));
 }
 
-TEST(CoefficientSpecs, RangeErrorNamesTheFirstValueOutside) {
-  const CoefficientSpec kSpecs[] = {
+TEST(CoefficientBounds, RangeErrorNamesTheFirstValueOutside) {
+  const CoefficientBounds kBounds[] = {
       {"a", "-", 0.0, kUnbounded, true, true, "a must be positive"},
       {"b", "-", 0.0, 1.0, false, false, "b must lie in [0, 1]"},
       {"c", "-", -kUnbounded, kUnbounded, true, true, "c must be finite"},
@@ -179,7 +179,7 @@ TEST(CoefficientSpecs, RangeErrorNamesTheFirstValueOutside) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
-    const auto e = range_error(kSpecs, c.values);
+    const auto e = range_error(kBounds, c.values);
     if (c.want == nullptr) {
       EXPECT_FALSE(e.has_value()) << *e;
     } else {

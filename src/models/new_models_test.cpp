@@ -796,17 +796,17 @@ TEST(Domains, BadCoefficientsAreRefusedWithTheirReason) {
 }
 
 TEST(Domains, TablesNameTheCoefficientsInTheirOrder) {
-  const auto names = [](auto specs) {
+  const auto names = [](auto bounds) {
     std::string s;
-    for (const CoefficientSpec& c : specs) s += std::string(c.name) + " ";
+    for (const CoefficientBounds& c : bounds) s += std::string(c.name) + " ";
     return s;
   };
-  EXPECT_EQ(names(KosugiModel::specs()), "theta_r theta_s h_m sigma l Ks ");
-  EXPECT_EQ(names(DurnerModel::specs(Theory::kMualem)),
+  EXPECT_EQ(names(KosugiModel::bounds()), "theta_r theta_s h_m sigma l Ks ");
+  EXPECT_EQ(names(DurnerModel::bounds(Theory::kMualem)),
             "theta_r theta_s alpha n w2 alpha2 n2 l Ks ");
-  EXPECT_EQ(names(FredlundXingModel::specs()),
+  EXPECT_EQ(names(FredlundXingModel::bounds()),
             "theta_r theta_s alpha n m h_r h_max l Ks ");
-  EXPECT_EQ(names(PdiModel::specs(Theory::kMualem)),
+  EXPECT_EQ(names(PdiModel::bounds(Theory::kMualem)),
             "theta_r theta_s alpha n l Ks omega ");
   const double v[] = {0.1, 0.4, 0.02, 1.5, 0.2, 0.001, 2.0, 0.5, 9.0};
   const DurnerModel::Coefficients c = DurnerModel::from_values(v);

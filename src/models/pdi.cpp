@@ -13,21 +13,21 @@ constexpr double kAlphaMin = 1.5848931924611134e-7;  // 10^-6.8 = 1/h0
 // Below ln(1/alpha) - 40 both saturations round to 1.
 constexpr double kWetSpan = 40.0;
 
-constexpr CoefficientSpec kThetaR{"theta_r",
+constexpr CoefficientBounds kThetaR{"theta_r",
                                   "cm3/cm3",
                                   0.0,
                                   kUnbounded,
                                   false,
                                   true,
                                   "theta_r must be finite and not negative"};
-constexpr CoefficientSpec kThetaS{"theta_s",
+constexpr CoefficientBounds kThetaS{"theta_s",
                                   "cm3/cm3",
                                   -kUnbounded,
                                   kUnbounded,
                                   true,
                                   true,
                                   "theta_s must be finite"};
-constexpr CoefficientSpec kAlpha{"alpha",
+constexpr CoefficientBounds kAlpha{"alpha",
                                  "1/cm",
                                  kAlphaMin,
                                  kUnbounded,
@@ -35,19 +35,19 @@ constexpr CoefficientSpec kAlpha{"alpha",
                                  true,
                                  "alpha must exceed 10^-6.8 1/cm (1/h0) and "
                                  "be finite"};
-constexpr CoefficientSpec kL{
+constexpr CoefficientBounds kL{
     "l", "-", -100.0, 100.0, false, false, "l must lie in [-100, 100]"};
-constexpr CoefficientSpec kKs{"Ks",
+constexpr CoefficientBounds kKs{"Ks",
                               "cm/d",
                               0.0,
                               kUnbounded,
                               true,
                               true,
                               "Ks must be positive and finite"};
-constexpr CoefficientSpec kOmega{
+constexpr CoefficientBounds kOmega{
     "omega", "-", 0.0, 1.0, false, false, "omega must lie in [0, 1]"};
 
-constexpr std::array<CoefficientSpec, PdiModel::kCount> kMualemSpecs = {{
+constexpr std::array<CoefficientBounds, PdiModel::kCount> kMualemSpecs = {{
     kThetaR,
     kThetaS,
     kAlpha,
@@ -57,7 +57,7 @@ constexpr std::array<CoefficientSpec, PdiModel::kCount> kMualemSpecs = {{
     kOmega,
 }};
 
-constexpr std::array<CoefficientSpec, PdiModel::kCount> kBurdineSpecs = {{
+constexpr std::array<CoefficientBounds, PdiModel::kCount> kBurdineSpecs = {{
     kThetaR,
     kThetaS,
     kAlpha,
@@ -73,7 +73,7 @@ std::string_view PdiModel::name(Theory theory) {
   return theory == Theory::kMualem ? "pdi" : "pdi-burdine";
 }
 
-std::span<const CoefficientSpec, PdiModel::kCount> PdiModel::specs(
+std::span<const CoefficientBounds, PdiModel::kCount> PdiModel::bounds(
     Theory theory) {
   if (theory == Theory::kMualem) return kMualemSpecs;
   return kBurdineSpecs;
@@ -91,7 +91,7 @@ std::array<double, PdiModel::kCount> PdiModel::values(const Coefficients& c) {
 std::optional<std::string_view> PdiModel::domain_error(const Coefficients& c,
                                                        Theory theory) {
   const auto v = values(c);
-  if (auto e = range_error(specs(theory), v)) return e;
+  if (auto e = range_error(bounds(theory), v)) return e;
   if (!(c.theta_s > c.theta_r)) return "theta_s must exceed theta_r";
   return std::nullopt;
 }

@@ -24,7 +24,7 @@
 // with Burdine's integral; not a published variant). D = K dh/dtheta with
 // the analytic dtheta/dh. Heads in cm, K in cm/d, D in cm2/d; every term is
 // taken in logarithms; log10 K and log10 D are limited as
-// coefficient_spec.h says.
+// coefficient_bounds.h says.
 // A. Peters (2013), Simple consistent models for water retention and
 // hydraulic conductivity in the complete moisture range, Water Resour. Res.
 // 49, 6765-6780. S.C. Iden, W. Durner (2014), Comment on "Simple consistent
@@ -39,7 +39,7 @@
 #include <span>
 #include <string_view>
 
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 #include "models/curve_functions.h"
 #include "models/vg_term.h"
 
@@ -47,7 +47,7 @@ namespace models {
 
 class PdiModel : public CurveFunctions<PdiModel> {
  public:
-  // In the order of specs().
+  // In the order of bounds().
   struct Coefficients {
     double theta_r;  // cm3/cm3, the largest adsorbed water content
     double theta_s;  // cm3/cm3
@@ -63,7 +63,7 @@ class PdiModel : public CurveFunctions<PdiModel> {
 
   // "pdi" (Mualem) or "pdi-burdine".
   [[nodiscard]] static std::string_view name(Theory theory);
-  [[nodiscard]] static std::span<const CoefficientSpec, kCount> specs(
+  [[nodiscard]] static std::span<const CoefficientBounds, kCount> bounds(
       Theory theory);
   [[nodiscard]] static Coefficients from_values(std::span<const double> v);
   [[nodiscard]] static std::array<double, kCount> values(const Coefficients& c);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 #include "models/log_space.h"
 
 namespace models {

@@ -1,4 +1,4 @@
-#include "models/coefficient_spec.h"
+#include "models/coefficient_bounds.h"
 
 #include <cassert>
 
@@ -7,7 +7,7 @@ namespace models {
 namespace {
 
 // Written so that NaN fails both ends.
-bool admitted(const CoefficientSpec& s, double v) {
+bool admitted(const CoefficientBounds& s, double v) {
   const bool above =
       s.lower_open || s.lower == -kUnbounded ? v > s.lower : v >= s.lower;
   const bool below =
@@ -18,10 +18,10 @@ bool admitted(const CoefficientSpec& s, double v) {
 }  // namespace
 
 std::optional<std::string_view> range_error(
-    std::span<const CoefficientSpec> specs, std::span<const double> values) {
-  assert(specs.size() == values.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (!admitted(specs[i], values[i])) return specs[i].reason;
+    std::span<const CoefficientBounds> bounds, std::span<const double> values) {
+  assert(bounds.size() == values.size());
+  for (size_t i = 0; i < bounds.size(); ++i) {
+    if (!admitted(bounds[i], values[i])) return bounds[i].reason;
   }
   return std::nullopt;
 }

@@ -1,7 +1,7 @@
 // What the models after the six classic types share: the table of their
 // coefficients, the conductivity theory, and the limits of their log10 values.
-#ifndef KOLA_MODELS_COEFFICIENT_SPEC_H_
-#define KOLA_MODELS_COEFFICIENT_SPEC_H_
+#ifndef KOLA_MODELS_COEFFICIENT_BOUNDS_H_
+#define KOLA_MODELS_COEFFICIENT_BOUNDS_H_
 
 #include <limits>
 #include <optional>
@@ -14,7 +14,7 @@ namespace models {
 // A value is admitted when it lies between lower and upper, each end open or
 // closed as flagged; an infinite end is always open, so infinities and NaN
 // are never admitted. `reason` is the message for a value outside.
-struct CoefficientSpec {
+struct CoefficientBounds {
   std::string_view name;
   std::string_view unit;  // "-" for a pure number
   double lower;
@@ -41,11 +41,11 @@ inline constexpr double kLog10KCeiling = 300.0;
 inline constexpr double kLog10DFloor = -30.0;
 inline constexpr double kLog10DCeiling = 30.0;
 
-// The reason of the first value outside its spec, in table order; nullopt
-// when every value is admitted. values.size() == specs.size().
+// The reason of the first value outside its bounds, in table order; nullopt
+// when every value is admitted. values.size() == bounds.size().
 [[nodiscard]] std::optional<std::string_view> range_error(
-    std::span<const CoefficientSpec> specs, std::span<const double> values);
+    std::span<const CoefficientBounds> bounds, std::span<const double> values);
 
 }  // namespace models
 
-#endif  // KOLA_MODELS_COEFFICIENT_SPEC_H_
+#endif  // KOLA_MODELS_COEFFICIENT_BOUNDS_H_
