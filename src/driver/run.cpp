@@ -43,8 +43,6 @@ constexpr textio::Layout kDestination{
     "'P - To printer only',/,14X,'B - To both printer and output file',/,14X,"
     "'F - To output file only (or just hit Enter)',/,/,14X,'SELECT:',\\)"};
 
-constexpr std::string_view kMissingMarker = "*MISSING*";
-
 constexpr int kDataUnit = 5;
 constexpr int kConductivityPlotUnit = 6;
 constexpr int kReportUnit = 7;
@@ -174,7 +172,7 @@ RunOutcome run_analysis(textio::Console& console, textio::Units& units,
                         models::ObservationSet& obs) {
   frontend::RunSettings& s = settings;
   const bool reads_data = s.MFIT != 3;
-  if (reads_data && trimmed(s.INFILE) == kMissingMarker) {
+  if (reads_data && trimmed(s.INFILE) == classic::kMissingMarker) {
     pause_with(console, kMissingData);
     return RunOutcome::kMissingData;
   }

@@ -37,7 +37,7 @@ bool output_name_taken(std::string_view name) {
 
 void CHECKFILE(textio::Console& console, std::string& name, int kind) {
   if (kind == 1) {
-    if (!file_exists(name)) name = padded12("*MISSING*");
+    if (!file_exists(name)) name = padded12(classic::kMissingMarker);
     return;
   }
   // A run writes no file through a link.
@@ -46,15 +46,15 @@ void CHECKFILE(textio::Console& console, std::string& name, int kind) {
   switch (kind) {
     case 2:
       console.write(kOutputExists);
-      name = padded12("KOLA.OUT");
+      name = padded12(classic::kFallbackOutput);
       break;
     case 3:
       console.write(kRetentionExists);
-      name = padded12("RETPLT.OUT");
+      name = padded12(classic::kFallbackRetention);
       break;
     default:
       console.write(kConductivityExists);
-      name = padded12("CONPLT.OUT");
+      name = padded12(classic::kFallbackConductivity);
       break;
   }
   textio::HITRETURN(console);
