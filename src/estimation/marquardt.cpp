@@ -132,7 +132,7 @@ class Evaluator {
           data_.R[i] = data_.W[i] * (data_.Y[i] - data_.F[i]);
       }
     };
-    run_parts(parts_, part);
+    for_each(parts_, part);
     if (residuals) {
       SSQ = 0.0;
       for (int i = 0; i < NOBS_; ++i) SSQ += data_.R[i] * data_.R[i];
@@ -174,7 +174,7 @@ class Evaluator {
       for (int i = first; i < last; ++i)
         column[i] = (column[i] - data_.F[i]) * data_.W[i];
     };
-    run_parts(NFREE * parts_, part);
+    for_each(NFREE * parts_, part);
     return EvalStatus::kOk;
   }
 
@@ -182,8 +182,9 @@ class Evaluator {
     return P_.subspan(size_t(j) * NOBS_, NOBS_);
   }
 
-  // Runs f(task) for every task: entries of the normal matrix and the like,
-  // each a serial sum of its own.
+  // Runs f(task) for every task, on the executor when the observations are
+  // in parts: the parts of an evaluation, entries of the normal matrix and
+  // the like, each a serial sum of its own.
   template <class F>
   void for_each(int count, F& f) {
     if (parts_ > 1) {
@@ -197,14 +198,6 @@ class Evaluator {
   std::pair<int, int> bounds(int p) const {
     const long long n = NOBS_;
     return {int(n * p / parts_), int(n * (p + 1) / parts_)};
-  }
-  template <class F>
-  void run_parts(int count, F& f) {
-    if (parts_ > 1) {
-      options_.executor->for_each(count, f);
-    } else {
-      for (int i = 0; i < count; ++i) f(i);
-    }
   }
 
   const FitData& data_;
