@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estimation/fit_model.h"
 #include "estimation/parallel.h"
 #include "estimation/statistics.h"
 #include "models/evalobs.h"
@@ -75,7 +76,8 @@ struct FitResult {
   FitOutcome outcome = FitOutcome::kNoObservations;
   AbandonReason reason = AbandonReason::kNone;
   models::EvalStatus model = models::EvalStatus::kOk;
-  int zero_coefficient = 0;  // 1..7 for kZeroCoefficient
+  std::string_view domain;   // kModel of a model that is not classic
+  int zero_coefficient = 0;  // coefficient k (1-based) for kZeroCoefficient
   int NFREE = 0;             // free coefficients of the last start
   int NIT = 0;               // iterations of the final log block (kFitted)
   bool converged = false;    // kFitted: the convergence test ended it, not MAXIT
@@ -83,7 +85,8 @@ struct FitResult {
   double SSQ = 0.0;  // sum of squares at the final coefficients (kFitted)
   // The current vector at the end: slots 8..14 hold the final coefficients
   // (or the initial ones when nothing was fitted).
-  models::ParameterVector b{};
+  models::ParameterVector b{};  // classic types only
+  FitVector vector{};           // any model: coefficient_slot(k)
   std::vector<LogEntry> log;  // every iteration, shown or not
   std::vector<LogBlock> blocks;
   FitStatistics statistics;  // kFitted
@@ -122,6 +125,14 @@ struct FitOptions {
 // the result's log. Safe to call from many threads on distinct arguments.
 [[nodiscard]] FitResult fit(models::ParameterSet& params, const FitData& data,
                             const FitControls& controls,
+                            FitWorkspace& workspace,
+                            const FitOptions& options = {});
+
+// The same iteration for any model: no WCR and EXPO rules, no free list
+// written back; the final coefficients in result.vector. params.count and
+// the flags say which coefficients are free (at most kMaxFree).
+[[nodiscard]] FitResult fit(CoefficientSet& params, FitModel& model,
+                            const FitData& data, const FitControls& controls,
                             FitWorkspace& workspace,
                             const FitOptions& options = {});
 

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "estimation/estimate.h"
+#include "estimation/fit_model.h"
 #include "estimation/solver.h"
 #include "estimation/statistics.h"
 #include "textio/layout.h"
@@ -101,11 +103,9 @@ bool stop_requested(const FitOptions& options) {
 // EVALOBS call gives; every sum is taken serially in observation order.
 class Evaluator {
  public:
-  Evaluator(const FitData& data, const FitControls& controls,
-            const std::array<int, 7>& INDEX, const FitOptions& options,
-            std::span<double> P)
-      : data_(data), controls_(controls), INDEX_(INDEX), options_(options),
-        P_(P) {}
+  Evaluator(const FitData& data, FitModel& model, std::span<const int> flags,
+            const FitOptions& options, std::span<double> P)
+      : data_(data), model_(model), flags_(flags), options_(options), P_(P) {}
 
   void set_observations(int NOBS) {
     NOBS_ = NOBS;
@@ -118,15 +118,13 @@ class Evaluator {
   int evaluations() const { return evaluations_; }
 
   // EVALOBS(v, F), then R and the sum of squares of the first NOBS.
-  EvalStatus model(ParameterVector& v, double& SSQ, bool residuals) {
+  ModelCheck model(FitVector& v, double& SSQ, bool residuals) {
     ++evaluations_;
-    EvalStatus st = models::plan_evaluation(v, data_.NRET, NOBS_,
-                                            controls_.MTYPE, controls_.METHOD,
-                                            INDEX_, plans_[0]);
-    if (st != EvalStatus::kOk) return st;
+    const ModelCheck st = model_.plan(v, flags_, data_.NRET, NOBS_, 0);
+    if (!st.ok()) return st;
     auto part = [&](int p) {
       const auto [first, last] = bounds(p);
-      models::evaluate_range(plans_[0], data_.F, data_.X, first, last);
+      model_.evaluate(0, data_.F, data_.X, first, last);
       if (residuals) {
         for (int i = first; i < last; ++i)
           data_.R[i] = data_.W[i] * (data_.Y[i] - data_.F[i]);
@@ -137,14 +135,14 @@ class Evaluator {
       SSQ = 0.0;
       for (int i = 0; i < NOBS_; ++i) SSQ += data_.R[i] * data_.R[i];
     }
-    return EvalStatus::kOk;
+    return {};
   }
 
   // The derivative columns of the NFREE free coefficients, each EVALOBS at
   // b with b_j perturbed, weighted: P_j = (f_j - F) W. Leaves b as the
   // serial sequence of column evaluations leaves it (b_j restored each time).
   // On a failed evaluation stops at the first failing column, in order.
-  EvalStatus columns(ParameterVector& b, int NFREE,
+  ModelCheck columns(FitVector& b, int NFREE,
                      std::array<double, kMaxFree>& perturbed) {
     for (int j = 0; j < NFREE; ++j) {
       ++evaluations_;
@@ -152,10 +150,9 @@ class Evaluator {
       vectors_[j] = b;
       perturbed[j] = (kDelta + 1.0) * b[j];
       vectors_[j][j] = perturbed[j];
-      const EvalStatus st = models::plan_evaluation(
-          vectors_[j], data_.NRET, NOBS_, controls_.MTYPE, controls_.METHOD,
-          INDEX_, plans_[j]);
-      if (st != EvalStatus::kOk) {
+      const ModelCheck st =
+          model_.plan(vectors_[j], flags_, data_.NRET, NOBS_, j);
+      if (!st.ok()) {
         b = vectors_[j];
         b[j] = bj;
         return st;
@@ -170,12 +167,12 @@ class Evaluator {
       const int j = task / parts_;
       const auto [first, last] = bounds(task % parts_);
       const std::span<double> column = P_.subspan(size_t(j) * NOBS_, NOBS_);
-      models::evaluate_range(plans_[j], column, data_.X, first, last);
+      model_.evaluate(j, column, data_.X, first, last);
       for (int i = first; i < last; ++i)
         column[i] = (column[i] - data_.F[i]) * data_.W[i];
     };
     for_each(NFREE * parts_, part);
-    return EvalStatus::kOk;
+    return {};
   }
 
   std::span<const double> column(int j) const {
@@ -201,31 +198,36 @@ class Evaluator {
   }
 
   const FitData& data_;
-  const FitControls& controls_;
-  const std::array<int, 7>& INDEX_;
+  FitModel& model_;
+  std::span<const int> flags_;
   const FitOptions& options_;
   std::span<double> P_;
   int NOBS_ = 0;
   int parts_ = 1;
   int evaluations_ = 0;
-  std::array<models::EvalPlan, kMaxFree> plans_{};
-  std::array<ParameterVector, kMaxFree> vectors_{};
+  std::array<FitVector, kMaxFree> vectors_{};
 };
 
-}  // namespace
-
-FitResult fit(models::ParameterSet& params, const FitData& data,
-              const FitControls& controls, FitWorkspace& workspace,
-              const FitOptions& options) {
+// The iteration over any coefficient table. The classic table (ParameterSet)
+// keeps the free list in its NAME and VALUE entries 1..NFREE and is the only
+// one the WCR and EXPO rules apply to.
+template <class Params>
+FitResult run_fit(Params& params, int count, FitModel& model,
+                  std::span<const int> flags, const FitData& data,
+                  const FitControls& controls, FitWorkspace& workspace,
+                  const FitOptions& options) {
+  constexpr bool kClassic = std::is_same_v<Params, models::ParameterSet>;
   assert(data.NOBS >= 0 && data.NRET >= 0 && data.NRET <= data.NOBS);
   assert(data.X.size() >= size_t(data.NOBS) &&
          data.Y.size() >= size_t(data.NOBS) &&
          data.W.size() >= size_t(data.NOBS) &&
          data.F.size() >= size_t(data.NOBS) &&
          data.R.size() >= size_t(data.NOBS));
+  assert(count >= 0 && count <= kMaxCoefficients);
   FitResult result;
-  ParameterVector& b = result.b;               // the current vector
-  ParameterVector bt{};                        // the trial vector
+  FitVector& b = result.vector;                // the current vector
+  FitVector bt{};                              // the trial vector
+  std::array<std::string, kMaxFree> free_names;
   std::array<int, kMaxFree> coefficient_of{};  // free slot -> coefficient k
   Matrix A{};
   Matrix C{};
@@ -235,13 +237,14 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
   if (workspace.P.size() < size_t(kMaxFree) * size_t(data.NOBS)) {
     workspace.P.assign(size_t(kMaxFree) * size_t(data.NOBS), 0.0);
   }
-  Evaluator eval(data, controls, params.INDEX, options, workspace.P);
+  Evaluator eval(data, model, flags, options, workspace.P);
   const std::span<const double> F(data.F.data(), data.F.size());
   const std::span<const double> R(data.R.data(), data.R.size());
   const std::span<const double> W(data.W);
 
   auto finish = [&](FitResult& r) -> FitResult {
     r.evaluations = eval.evaluations();
+    if constexpr (kClassic) r.b = classic_vector(r.vector);
     return r;
   };
   auto abandon = [&](AbandonReason reason) {
@@ -249,15 +252,16 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
     result.reason = reason;
     return finish(result);
   };
-  auto model_failed = [&](EvalStatus status) {
-    result.model = status;
+  auto model_failed = [&](const ModelCheck& check) {
+    result.model = check.status;
+    result.domain = check.reason;
     return abandon(AbandonReason::kModel);
   };
   auto cancelled = [&]() {
     result.outcome = FitOutcome::kCancelled;
     return finish(result);
   };
-  auto line = [&](int NIT, double SSQ, const ParameterVector& v, int NFREE,
+  auto line = [&](int NIT, double SSQ, const FitVector& v, int NFREE,
                   bool shown) {
     LogEntry e;
     e.kind = shown ? LogEntry::Kind::kLine : LogEntry::Kind::kHiddenLine;
@@ -271,11 +275,17 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
 
   for (;;) {  // start, and every restart by the WCR and EXPO rules
     int NFREE = 0;
-    for (int k = 1; k <= models::kCoefficients; ++k) {
-      b[models::slot_of(k)] = bt[models::slot_of(k)] = params.value(k);
+    std::array<double, kMaxFree> start_values{};
+    for (int k = 1; k <= count; ++k) {
+      b[coefficient_slot(k)] = bt[coefficient_slot(k)] = params.value(k);
       if (params.flag(k) != 0) {
-        params.NAME[NFREE] = params.name(k);
-        params.VALUE[NFREE] = params.value(k);
+        assert(NFREE < kMaxFree);
+        if constexpr (kClassic) {
+          params.NAME[NFREE] = params.name(k);
+          params.VALUE[NFREE] = params.value(k);
+        }
+        free_names[NFREE] = params.name(k);
+        start_values[NFREE] = params.value(k);
         b[NFREE] = bt[NFREE] = params.value(k);
         coefficient_of[NFREE] = k;
         ++NFREE;
@@ -288,15 +298,17 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
     }
     double LAMBDA = kLambdaStart;
     int LPOS = 0;  // 0-based slot of l among the free coefficients
-    for (int k = 1; k < kExpo; ++k) LPOS += params.flag(k) != 0 ? 1 : 0;
+    if constexpr (kClassic) {
+      for (int k = 1; k < kExpo; ++k) LPOS += params.flag(k) != 0 ? 1 : 0;
+    }
     const int NOBS = controls.MFIT == 1 ? data.NRET : data.NOBS;
     result.NOBS = NOBS;
     eval.set_observations(NOBS);
 
     if (stop_requested(options)) return cancelled();
     double SSQ = 0.0;
-    if (EvalStatus st = eval.model(b, SSQ, controls.MAXIT != 0);
-        st != EvalStatus::kOk)
+    if (const ModelCheck st = eval.model(b, SSQ, controls.MAXIT != 0);
+        !st.ok())
       return model_failed(st);
     if (controls.MAXIT == 0) {
       result.outcome = FitOutcome::kNotFitted;
@@ -318,7 +330,7 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
       block.NFREE = NFREE;
       for (int j = 0; j < NFREE; ++j) {
         block.coefficient[j] = coefficient_of[j];
-        block.names[j] = params.NAME[j];
+        block.names[j] = free_names[j];
       }
       result.blocks.push_back(std::move(block));
       LogEntry header;
@@ -329,8 +341,8 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
     }
     // The free list's start values, not n as the evaluation bounded it.
     {
-      ParameterVector start{};
-      for (int j = 0; j < NFREE; ++j) start[j] = params.VALUE[j];
+      FitVector start{};
+      for (int j = 0; j < NFREE; ++j) start[j] = start_values[j];
       line(NIT, SSQ, start, NFREE, true);
     }
 
@@ -341,8 +353,7 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
       LAMBDA = kLambdaFactor * LAMBDA;
 
       if (stop_requested(options)) return cancelled();
-      if (EvalStatus st = eval.columns(b, NFREE, perturbed);
-          st != EvalStatus::kOk)
+      if (const ModelCheck st = eval.columns(b, NFREE, perturbed); !st.ok())
         return model_failed(st);
 
       auto q_entry = [&](int j) {
@@ -421,8 +432,7 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
           }
           if (signs || vanished) {
             if (stop_requested(options)) return cancelled();
-            if (EvalStatus st = eval.model(bt, SSQT, true);
-                st != EvalStatus::kOk)
+            if (const ModelCheck st = eval.model(bt, SSQT, true); !st.ok())
               return model_failed(st);
           }
           // A step that halving has made vanish is taken, so the iteration
@@ -444,7 +454,10 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
       b = bt;
       line(NIT, SSQT, b, NFREE, NIT < controls.KITER);
 
-      if (params.flag(kWcr) != 0 && NIT > kWcrEarliest && b[0] <= kWcrLimit) {
+      if (!kClassic) {
+        // No rules: the iteration goes on.
+      } else if (params.flag(kWcr) != 0 && NIT > kWcrEarliest &&
+                 b[0] <= kWcrLimit) {
         params.flag(kWcr) = 0;
         params.value(kWcr) = 0.0;
         result.log.back().kind = LogEntry::Kind::kLine;
@@ -493,7 +506,7 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
     result.SSQ = SSQT;
     const FitSummary summary{
         NFREE,
-        std::span<const std::string>(params.NAME.data(), size_t(NFREE)),
+        std::span<const std::string>(free_names.data(), size_t(NFREE)),
         std::span<const double>(b.data(), size_t(NFREE)),
         SSQT,
         NOBS,
@@ -503,6 +516,23 @@ FitResult fit(models::ParameterSet& params, const FitData& data,
     result.statistics = compute_fit_statistics(summary, A);
     return finish(result);
   }
+}
+
+}  // namespace
+
+FitResult fit(models::ParameterSet& params, const FitData& data,
+              const FitControls& controls, FitWorkspace& workspace,
+              const FitOptions& options) {
+  ClassicFitModel model(controls.MTYPE, controls.METHOD);
+  return run_fit(params, models::kCoefficients, model, params.INDEX, data,
+                 controls, workspace, options);
+}
+
+FitResult fit(CoefficientSet& params, FitModel& model, const FitData& data,
+              const FitControls& controls, FitWorkspace& workspace,
+              const FitOptions& options) {
+  return run_fit(params, params.count, model, params.flags, data, controls,
+                 workspace, options);
 }
 
 void write_fit_log(textio::Report& report, std::span<const LogEntry> log,

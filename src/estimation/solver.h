@@ -7,13 +7,14 @@
 
 namespace estimation {
 
-inline constexpr int kMaxFree = 7;
+// The classic types free at most 7 coefficients; the bimodal model 9.
+inline constexpr int kMaxFree = 10;
 
 // M[row][column], 0-based; only the leading N by N block takes part.
 using Matrix = std::array<std::array<double, kMaxFree>, kMaxFree>;
 using Vector = std::array<double, kMaxFree>;
 
-// Solves M x = v for 0 <= N <= 7. On return the leading block of M holds the
+// Solves M x = v for 0 <= N <= kMaxFree. On return the leading block of M holds the
 // inverse and v[0..N-1] the solution. Pivots are searched row by row, column
 // by column, the first of equal magnitudes winning. There is no status: when
 // every remaining candidate is exactly 0 (a singular matrix) the elimination
