@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "analysis/named_models.h"
 #include "textio/layout.h"
 
 namespace analysis {
@@ -304,6 +305,7 @@ Analysis prepare(const Problem& problem) {
 }
 
 Analysis analyse(const Problem& problem, const Options& options) {
+  if (!problem.model.empty()) return analyse_named(problem, options);
   Analysis a;
   Workspace local;
   Workspace& ws = options.workspace != nullptr ? *options.workspace : local;

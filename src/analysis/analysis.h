@@ -59,6 +59,13 @@ struct Problem {
   int KITER = 0;
   int NPTS = 0;
   bool property_table = false;  // PALL 1
+  // Empty: the classic type MTYPE with `coefficients`. Otherwise a model
+  // after the classic six ("kosugi-mualem", "durner-mualem", "fx-mualem",
+  // "pdi"; see named_models.h) with `model_coefficients` in its table's
+  // order, or, when those are empty, automatic start values (the best of
+  // several starts). MTYPE and `coefficients` are then not used.
+  std::string model;
+  std::vector<Coefficient> model_coefficients;
 };
 
 // Scratch space of analyse(); a caller that runs many analyses one after
@@ -199,6 +206,16 @@ struct Analysis {
   // The property table (when asked and the outcome is kFitted, kNotFitted
   // or kNoObservations).
   std::optional<models::PropertyTable> table;
+
+  // A model after the classic six (Problem::model): its name and its
+  // coefficients in table order, as fitted (kFitted) or as given. MTYPE is 0
+  // then, `values`, `initial` and `parameters` are not used, and an
+  // Estimate's `coefficient` counts in this table (1-based). Empty for the
+  // classic types.
+  std::string model;
+  std::vector<Coefficient> model_coefficients;
+  std::vector<Coefficient> model_initial;  // the start the fit began from
+  std::string_view domain;  // kModel: the coefficient table's message
 };
 
 // Runs one analysis.

@@ -73,6 +73,11 @@ class FitModel {
   virtual void evaluate(int plan, std::span<double> f,
                         std::span<const double> x, int first,
                         int last) const = 0;
+
+  // Whether a trial vector outside the domain only fails the trial (the
+  // step is halved) instead of abandoning the fit. The classic types
+  // abandon.
+  [[nodiscard]] virtual bool trials_may_fail() const { return false; }
 };
 
 // The six classic types through EVALOBS: the values bit for bit the same.

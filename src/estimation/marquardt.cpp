@@ -432,8 +432,10 @@ FitResult run_fit(Params& params, int count, FitModel& model,
           }
           if (signs || vanished) {
             if (stop_requested(options)) return cancelled();
-            if (const ModelCheck st = eval.model(bt, SSQT, true); !st.ok())
-              return model_failed(st);
+            if (const ModelCheck st = eval.model(bt, SSQT, true); !st.ok()) {
+              if (!model.trials_may_fail() || vanished) return model_failed(st);
+              signs = false;  // outside the domain: a shorter step
+            }
           }
           // A step that halving has made vanish is taken, so the iteration
           // always ends. A trial is accepted although SSQ grew by less than
