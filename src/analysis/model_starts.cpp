@@ -27,6 +27,7 @@ constexpr double kLLimit = 10.0;
 // to bend within the measured range.
 constexpr double kFxHr = 3000.0;
 constexpr double kOmegaStart = 0.01;
+constexpr double kFxNMax = 20.0;
 
 bool has_kd(const Problem& p) { return !p.kd.empty() && p.MFIT != 1; }
 
@@ -113,11 +114,13 @@ std::vector<NamedStart> named_starts(NamedModel m, const Problem& problem) {
       const std::vector<bool> free{false, true, true, true, true,
                                    true,  false, kd,  kd};
       const double h = models::FredlundXingModel::kHMax;
-      out.push_back(make({0.0, ts, alpha, n, 1.0, kFxHr, h, l, ks}, free));
+      // Within the table's n <= 100 with room for the steps.
+      const double n_fx = std::clamp(vg.n, 1.05, kFxNMax);
+      out.push_back(make({0.0, ts, alpha, n_fx, 1.0, kFxHr, h, l, ks}, free));
       out.push_back(
-          make({0.0, ts, alpha, 1.5 * n, 0.7, kFxHr, h, l, ks}, free));
+          make({0.0, ts, alpha, 1.5 * n_fx, 0.7, kFxHr, h, l, ks}, free));
       out.push_back(
-          make({0.0, ts, 0.5 * alpha, n, 2.0, kFxHr, h, l, ks}, free));
+          make({0.0, ts, 0.5 * alpha, n_fx, 2.0, kFxHr, h, l, ks}, free));
       break;
     }
     case NamedModel::kPdi: {

@@ -230,7 +230,10 @@ Analysis analyse_named(const Problem& problem, const Options& options) {
       a.MTYPE = 0;
       a.model = std::string(model_name(*m));
       return abandoned(std::move(a),
-                       "no automatic start values without retention data");
+                       problem.retention.empty()
+                           ? "no automatic start values without retention data"
+                           : "no automatic start values inside the model's "
+                             "domain");
     }
   }
   Analysis best = fit_from(problem, *m, starts.front(), options);

@@ -69,8 +69,8 @@ class Curve {
 [[nodiscard]] double observation_value(const Curve& c, bool retention,
                                        int METHOD, double x);
 
-// A named model for the estimation. A trial step outside the domain is a
-// failed trial (the step is shortened), not the end of the fit.
+// A named model for the estimation, with strict trials: a step outside the
+// domain or one that raises the sum of squares is shortened.
 class NamedFitModel final : public estimation::FitModel {
  public:
   NamedFitModel(NamedModel m, int METHOD) : model_(m), METHOD_(METHOD) {}
@@ -81,7 +81,7 @@ class NamedFitModel final : public estimation::FitModel {
                                             int plan) override;
   void evaluate(int plan, std::span<double> f, std::span<const double> x,
                 int first, int last) const override;
-  [[nodiscard]] bool trials_may_fail() const override { return true; }
+  [[nodiscard]] bool strict() const override { return true; }
 
  private:
   NamedModel model_;

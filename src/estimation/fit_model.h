@@ -74,10 +74,11 @@ class FitModel {
                         std::span<const double> x, int first,
                         int last) const = 0;
 
-  // Whether a trial vector outside the domain only fails the trial (the
-  // step is halved) instead of abandoning the fit. The classic types
-  // abandon.
-  [[nodiscard]] virtual bool trials_may_fail() const { return false; }
+  // Whether the trials are strict: one outside the domain only fails (the
+  // step is halved) instead of abandoning the fit, and one that raises the
+  // sum of squares at all is refused. The classic types abandon, and accept
+  // a rise below 1e-5 of the sum (their figures depend on both).
+  [[nodiscard]] virtual bool strict() const { return false; }
 };
 
 // The six classic types through EVALOBS: the values bit for bit the same.

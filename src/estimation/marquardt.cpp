@@ -150,8 +150,15 @@ class Evaluator {
       vectors_[j] = b;
       perturbed[j] = (kDelta + 1.0) * b[j];
       vectors_[j][j] = perturbed[j];
-      const ModelCheck st =
-          model_.plan(vectors_[j], flags_, data_.NRET, NOBS_, j);
+      ModelCheck st = model_.plan(vectors_[j], flags_, data_.NRET, NOBS_, j);
+      backward_[j] = false;
+      if (!st.ok() && model_.strict()) {
+        // At the edge of the domain: the difference is taken backwards.
+        vectors_[j] = b;
+        vectors_[j][j] = (1.0 - kDelta) * b[j];
+        st = model_.plan(vectors_[j], flags_, data_.NRET, NOBS_, j);
+        backward_[j] = st.ok();
+      }
       if (!st.ok()) {
         b = vectors_[j];
         b[j] = bj;
@@ -168,8 +175,13 @@ class Evaluator {
       const auto [first, last] = bounds(task % parts_);
       const std::span<double> column = P_.subspan(size_t(j) * NOBS_, NOBS_);
       model_.evaluate(j, column, data_.X, first, last);
-      for (int i = first; i < last; ++i)
-        column[i] = (column[i] - data_.F[i]) * data_.W[i];
+      if (backward_[j]) {
+        for (int i = first; i < last; ++i)
+          column[i] = (data_.F[i] - column[i]) * data_.W[i];
+      } else {
+        for (int i = first; i < last; ++i)
+          column[i] = (column[i] - data_.F[i]) * data_.W[i];
+      }
     };
     for_each(NFREE * parts_, part);
     return {};
@@ -206,6 +218,7 @@ class Evaluator {
   int parts_ = 1;
   int evaluations_ = 0;
   std::array<FitVector, kMaxFree> vectors_{};
+  std::array<bool, kMaxFree> backward_{};
 };
 
 // The iteration over any coefficient table. The classic table (ParameterSet)
@@ -433,7 +446,7 @@ FitResult run_fit(Params& params, int count, FitModel& model,
           if (signs || vanished) {
             if (stop_requested(options)) return cancelled();
             if (const ModelCheck st = eval.model(bt, SSQT, true); !st.ok()) {
-              if (!model.trials_may_fail() || vanished) return model_failed(st);
+              if (!model.strict() || vanished) return model_failed(st);
               signs = false;  // outside the domain: a shorter step
             }
           }
@@ -442,6 +455,8 @@ FitResult run_fit(Params& params, int count, FitModel& model,
           // 1e-5 of itself: deliberate, the fitted figures depend on it.
           if (vanished) {
             accepted = true;
+          } else if (signs && model.strict()) {
+            accepted = SSQT <= SSQ;
           } else if (signs) {
             accepted =
                 SSQ == 0.0 ? SSQT == 0.0 : (SSQT - SSQ) / SSQ < kAcceptLimit;

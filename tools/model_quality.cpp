@@ -1,0 +1,219 @@
+// How the models after the classic six fit real soils: the UNSODA laboratory
+// drying retention tables of examples/unsoda, every sample with at least 8
+// points, retention alone (MFIT 1, MAXIT 100), each model from its automatic
+// starts; vg-mualem (MTYPE 3) from the automatic start, theta_r, theta_s,
+// alpha and n free.
+//
+// Per model: the share of samples fitted; for durner-mualem the share whose
+// SSQ is at or below vg-mualem's (within 1e-6 relative, the iteration's own
+// acceptance slack being 1e-5); the AICc winners, AICc = N ln(SSQ/N) + 2k +
+// 2k(k+1)/(N-k-1) with k the free coefficients, over the fitted models of a
+// sample (a sample where no model leaves N-k-1 > 0 and SSQ > 0 has none).
+// Prints markdown to standard output; the time on standard error.
+//   model_quality [--data DIR] [--threads N]
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/named_models.h"
+#include "analysis/start_values.h"
+#include "estimation/parallel.h"
+
+namespace {
+
+constexpr int kMinPoints = 8;
+constexpr double kSlack = 1e-6;
+constexpr int kModels = 5;  // vg-mualem, then the named four
+const std::array<const char*, kModels> kNames{
+    "vg-mualem", "kosugi-mualem", "durner-mualem", "fx-mualem", "pdi"};
+
+struct Sample {
+  std::string code;
+  std::vector<analysis::Observation> retention;
+};
+
+bool parse_number(const std::string& text, double& out) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto r = std::from_chars(first, last, out);
+  return r.ec == std::errc() && r.ptr == last;
+}
+
+// code,h_cm,theta; rows of a sample contiguous.
+std::vector<Sample> read_samples(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Sample> out;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    if (++number == 1) continue;
+    const size_t a = line.find(',');
+    const size_t b = a == std::string::npos ? a : line.find(',', a + 1);
+    double h = 0.0, t = 0.0;
+    if (b == std::string::npos || !parse_number(line.substr(a + 1, b - a - 1), h) ||
+        !parse_number(line.substr(b + 1), t)) {
+      std::fprintf(stderr, "%s:%d: not code,h,theta; skipped\n", path.c_str(),
+                   number);
+      continue;
+    }
+    const std::string code = line.substr(0, a);
+    if (out.empty() || out.back().code != code) out.push_back({code, {}});
+    out.back().retention.push_back({h, t, 1.0});
+  }
+  return out;
+}
+
+struct Fit {
+  bool fitted = false;
+  double SSQ = 0.0;
+  int k = 0;
+  std::string why;  // when not fitted
+};
+
+analysis::Problem base_problem(const Sample& s) {
+  analysis::Problem p;
+  p.retention = s.retention;
+  p.MFIT = 1;
+  p.MAXIT = 100;
+  return p;
+}
+
+Fit vg_fit(const Sample& s) {
+  analysis::Problem p = base_problem(s);
+  p.MTYPE = 3;
+  const double start[7] = {0.05, 0.4, 0.02, 1.5, 0.0, 0.5, 10.0};
+  for (int k = 0; k < 7; ++k)
+    p.coefficients[size_t(k)] = {"C" + std::to_string(k + 1), start[k], k < 4};
+  const analysis::StartValues sv = analysis::automatic_start(p);
+  if (!sv.ok()) return {false, 0.0, 0, "no start: " + sv.reason};
+  const analysis::Analysis a = analysis::analyse(analysis::with_values(p, sv.values));
+  if (a.outcome != analysis::Outcome::kFitted)
+    return {false, 0.0, 0, std::string(analysis::outcome_name(a)) + ": " + a.abandon_line};
+  return {true, a.SSQ, a.NFREE, {}};
+}
+
+Fit named_fit(const Sample& s, const char* name) {
+  analysis::Problem p = base_problem(s);
+  p.model = name;
+  const analysis::Analysis a = analysis::analyse(p);
+  if (a.outcome != analysis::Outcome::kFitted)
+    return {false, 0.0, 0, std::string(analysis::outcome_name(a)) + ": " + a.abandon_line};
+  return {true, a.SSQ, a.NFREE, {}};
+}
+
+std::string percent(int part, int whole) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f %%", whole > 0 ? 100.0 * part / whole : 0.0);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data = std::string(KOLA_SOURCE_DIR) + "/examples/unsoda";
+  int threads = int(std::thread::hardware_concurrency());
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--data" && i + 1 < argc) {
+      data = argv[++i];
+    } else if (a == "--threads" && i + 1 < argc) {
+      threads = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: model_quality [--data DIR] [--threads N]\n");
+      return 2;
+    }
+  }
+  threads = std::max(1, threads);
+  std::vector<Sample> samples = read_samples(data + "/lab_drying_h_t.csv");
+  std::erase_if(samples, [](const Sample& s) {
+    return int(s.retention.size()) < kMinPoints;
+  });
+  if (samples.empty()) {
+    std::fprintf(stderr, "model_quality: no sample with %d points in %s\n",
+                 kMinPoints, data.c_str());
+    return 1;
+  }
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::array<Fit, kModels>> fits(samples.size());
+  {
+    estimation::ThreadPool pool(threads);
+    auto one = [&](int i) {
+      const Sample& s = samples[size_t(i)];
+      fits[size_t(i)][0] = vg_fit(s);
+      for (int m = 1; m < kModels; ++m)
+        fits[size_t(i)][size_t(m)] = named_fit(s, kNames[size_t(m)]);
+    };
+    pool.for_each(int(samples.size()), one);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  std::array<int, kModels> fitted{}, wins{};
+  int durner_at_or_below = 0, vg_fitted = 0, no_winner = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const auto& f = fits[i];
+    const double N = double(samples[i].retention.size());
+    int best = -1;
+    double best_aicc = 0.0;
+    for (int m = 0; m < kModels; ++m) {
+      if (!f[size_t(m)].fitted) continue;
+      ++fitted[size_t(m)];
+      const double k = f[size_t(m)].k;
+      if (!(f[size_t(m)].SSQ > 0.0) || N - k - 1.0 <= 0.0) continue;
+      const double aicc = N * std::log(f[size_t(m)].SSQ / N) + 2.0 * k +
+                          2.0 * k * (k + 1.0) / (N - k - 1.0);
+      if (best < 0 || aicc < best_aicc) {
+        best = m;
+        best_aicc = aicc;
+      }
+    }
+    if (best >= 0) ++wins[size_t(best)]; else ++no_winner;
+    if (f[0].fitted) {
+      ++vg_fitted;
+      if (f[2].fitted && f[2].SSQ <= f[0].SSQ * (1.0 + kSlack)) {
+        ++durner_at_or_below;
+      } else {
+        std::fprintf(stderr, "sample %s: durner-mualem SSQ %.6g, vg-mualem %.6g\n",
+                     samples[i].code.c_str(), f[2].fitted ? f[2].SSQ : -1.0,
+                     f[0].SSQ);
+      }
+    }
+    for (int m = 0; m < kModels; ++m) {
+      if (!f[size_t(m)].fitted)
+        std::fprintf(stderr, "sample %s: %s not fitted (%s)\n",
+                     samples[i].code.c_str(), kNames[size_t(m)],
+                     f[size_t(m)].why.c_str());
+    }
+  }
+
+  const int total = int(samples.size());
+  std::printf("%d samples with at least %d retention points.\n\n", total,
+              kMinPoints);
+  std::printf("| model | fitted | AICc winner |\n|---|---:|---:|\n");
+  for (int m = 0; m < kModels; ++m) {
+    std::printf("| %s | %d (%s) | %d |\n", kNames[size_t(m)],
+                fitted[size_t(m)], percent(fitted[size_t(m)], total).c_str(),
+                wins[size_t(m)]);
+  }
+  std::printf("| (none) | | %d |\n\n", no_winner);
+  std::printf(
+      "durner-mualem at or below vg-mualem's SSQ: %d of %d samples fitted by "
+      "vg-mualem (%s).\n",
+      durner_at_or_below, vg_fitted,
+      percent(durner_at_or_below, vg_fitted).c_str());
+  std::fprintf(stderr, "%d samples, %d threads: %.2f s\n", total, threads,
+               seconds);
+  return 0;
+}
