@@ -58,9 +58,10 @@ std::optional<std::string_view> FredlundXingModel::domain_error(
   const auto v = values(c);
   if (auto e = range_error(kBounds, v)) return e;
   if (!(c.theta_s > c.theta_r)) return "theta_s must exceed theta_r";
-  // In logarithms: the product may overflow.
-  if (!(std::log(kWetEnd) - std::log(c.alpha) < std::log(c.h_max))) {
-    return "alpha must exceed 1e-6/h_max";
+  // In logarithms: the product may overflow. The air-entry head 1/alpha,
+  // where the conductivity integral starts, must lie below h_max.
+  if (!(-std::log(c.alpha) < std::log(c.h_max))) {
+    return "alpha must exceed 1/h_max";
   }
   return std::nullopt;
 }
@@ -73,6 +74,7 @@ FredlundXingModel::FredlundXingModel(const Coefficients& c)
       u_lo_(std::log(kWetEnd) - ln_alpha_),
       u_series_(std::min(u_lo_, std::log(kWetEnd * c.h_r))),
       u_max_(std::log(c.h_max)),
+      u_air_entry_(-std::log(c.alpha)),
       ln_mn_(std::log(c.m * c.n)),
       ln_ks_(std::log(c.Ks)),
       ln_dtheta_(std::log(c.theta_s - c.theta_r)) {
@@ -98,6 +100,7 @@ FredlundXingModel::FredlundXingModel(const Coefficients& c)
   }
   ln_total_ =
       log_add(std::log(cumulative_[0]) + scale_, ln_wet_series(u_series_));
+  ln_air_entry_ = ln_integral(u_air_entry_);
 }
 
 double FredlundXingModel::pore_ratio(double h) const {
@@ -167,9 +170,19 @@ double FredlundXingModel::theta_at(double u) const {
   return water_content_from_ln_se(c_.theta_r, c_.theta_s, at(u).ln_se);
 }
 
+double FredlundXingModel::conductivity_ratio(double h) const {
+  return std::exp(ln_conductivity_ratio(log_head(h)));
+}
+
+double FredlundXingModel::ln_conductivity_ratio(double u) const {
+  // Wetter than the air-entry head every conducting pore is full.
+  if (u <= u_air_entry_) return 0.0;
+  return ln_integral(u) - ln_air_entry_;
+}
+
 double FredlundXingModel::ln_k_at(double u) const {
   return ln_ks_ + ln_relative_conductivity(c_.l, at(u).ln_se,
-                                           ln_integral(u) - ln_total_, 2.0);
+                                           ln_conductivity_ratio(u), 2.0);
 }
 
 double FredlundXingModel::ln_slope_at(double u) const {

@@ -8,14 +8,20 @@
 // theta_s, as in the other models. h_max is the head of zero water (the
 // paper's 10^6 kPa; 10^6 cm is the usual setting here).
 //
-// Mualem's integral Kr = Se^l [I(h)/I(0)]^2, I(h) = int_h^h_max |dSe/dh'|
-// dh'/h', does not converge as written: C'(0) = -1/(h_r ln(1 + h_max/h_r))
-// is not 0, so the C term of the integrand is 1/h' at the wet end. We take
-// that term from h_lo = 1e-6/alpha on, and the G term from 0. Both are taken
-// in u = ln h by the 8-point Gauss-Legendre rule on panels of width
-// min(1, 2/n), down to h_s = 1e-6 min(1/alpha, h_r); below h_s the G term is
-// added in closed form from the series in x = alpha h and h/h_r (both below
-// 1e-6 there):
+// Mualem's integral from the wet end, Kr = Se^l [I(h)/I(0)]^2 with
+// I(h) = int_h^h_max |dSe/dh'| dh'/h', does not converge: C'(0) =
+// -1/(h_r ln(1 + h_max/h_r)) is not 0, so the integrand goes as 1/h' at
+// h' = 0. As Fredlund, Xing & Huang (1994) do, the integral starts at the
+// air-entry head, here h_a = 1/alpha (the paper's a), and normalises by the
+// same integral from there:
+//   Kr = Se^l [I(h)/I(h_a)]^2 for h > h_a,  Kr = Se^l for h <= h_a,
+// continuous at h_a; alpha > 1/h_max keeps h_a below h_max.
+// I is taken in u = ln h by the 8-point Gauss-Legendre rule on panels of
+// width min(1, 2/n). For pore_ratio (the integral from the wet end, for the
+// tests of the integration) the C term is taken from h_lo = 1e-6/alpha on
+// and the G term from 0, down to h_s = 1e-6 min(1/alpha, h_r); below h_s
+// the G term is added in closed form from the series in x = alpha h and
+// h/h_r (both below 1e-6 there):
 //   int_0^h C|G'| dh'/h' = alpha [m n x^(n-1)/(e(n-1))
 //       - m(m+2) n x^(2n-1)/(e^2 (2n-1))] - m x^n/(e h_r ln(1 + h_max/h_r)).
 // The integrand's singularities lie at least pi/n off the real axis of u, so
@@ -29,6 +35,9 @@
 // log10 D are limited as coefficient_bounds.h says.
 // D.G. Fredlund, A. Xing (1994), Equations for the soil-water
 // characteristic curve, Can. Geotech. J. 31, 521-532.
+// D.G. Fredlund, A. Xing, S. Huang (1994), Predicting the permeability
+// function for unsaturated soils using the soil-water characteristic curve,
+// Can. Geotech. J. 31, 533-546.
 // Y. Mualem (1976), A new model for predicting the hydraulic conductivity of
 // unsaturated porous media, Water Resour. Res. 12(3), 513-522.
 #ifndef KOLA_MODELS_FREDLUND_XING_H_
@@ -72,7 +81,7 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   [[nodiscard]] static Coefficients from_values(std::span<const double> v);
   [[nodiscard]] static std::array<double, kCount> values(const Coefficients& c);
   // The table's ranges in order, then "theta_s must exceed theta_r", then
-  // "alpha must exceed 1e-6/h_max" (h_lo must lie below h_max).
+  // "alpha must exceed 1/h_max" (h_a must lie below h_max).
   [[nodiscard]] static std::optional<std::string_view> domain_error(
       const Coefficients& c);
 
@@ -84,8 +93,12 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   [[nodiscard]] ThetaRange theta_range() const {
     return {c_.theta_r, c_.theta_s};
   }
-  // I(h)/I(0) of Mualem's integral, in [0, 1]; exposed for the tests.
+  // I(h)/I(0) of Mualem's integral from the wet end, in [0, 1]; exposed
+  // for the tests of the integration.
   [[nodiscard]] double pore_ratio(double h) const;
+  // I(h)/I(h_a), h_a = 1/alpha, for h > h_a, and 1 below: the ratio K
+  // takes, in [0, 1].
+  [[nodiscard]] double conductivity_ratio(double h) const;
 
  private:
   friend class CurveFunctions<FredlundXingModel>;
@@ -108,6 +121,7 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   // ln of the closed form of I's G term from 0 to u <= u_series_, unscaled.
   double ln_wet_series(double u) const;
   double theta_at(double u) const;
+  double ln_conductivity_ratio(double u) const;
   double ln_k_at(double u) const;
   double ln_slope_at(double u) const;
   double u_of_theta(double theta) const;
@@ -119,10 +133,12 @@ class FredlundXingModel : public CurveFunctions<FredlundXingModel> {
   double u_lo_;      // ln h_lo
   double u_series_;  // ln h_s
   double u_max_;
+  double u_air_entry_;  // ln(1/alpha)
   double scale_;
   std::vector<double> edges_;       // of the panels, u_series_ to u_max_
   std::vector<double> cumulative_;  // scaled I from each edge to h_max
   double ln_total_;                 // ln I(0)
+  double ln_air_entry_;             // ln I(h_a)
   double ln_mn_;
   double ln_ks_;
   double ln_dtheta_;

@@ -275,7 +275,7 @@ TEST(FredlundXing, RetentionIsThePublishedFormula) {
 
 // Mualem's integral with its C term from h_lo = 1e-6/alpha on and its G
 // term from 0, summed over the curve: the G term below h_lo and the whole
-// integral above it, each its own way.
+// integral above it, each its own way; K from the air-entry head on.
 TEST(FredlundXing, ConductivityIsMualemsIntegralTakenFromTheWetEnd) {
   struct Case {
     int line;
@@ -312,6 +312,8 @@ TEST(FredlundXing, ConductivityIsMualemsIntegralTakenFromTheWetEnd) {
         pore_integrals(g_only, u_lo - tail_span, u_lo, kSteps, 1.0,
                        [&](double u) { return fx.C(u); });
     const double total = above[0] + below[0];
+    const double u_a = -std::log(c.alpha);
+    const double pore_ratio_a = model.pore_ratio(1.0 / c.alpha);
     int compared = 0;
     for (int i = 0; i <= kSteps; i += 300) {
       SCOPED_TRACE(i);
@@ -320,8 +322,13 @@ TEST(FredlundXing, ConductivityIsMualemsIntegralTakenFromTheWetEnd) {
       if (above[i] > 1e-6 * total) {
         const double ratio = above[i] / total;
         EXPECT_NEAR(model.pore_ratio(std::exp(u)) / ratio, 1.0, 1e-11);
-        const double Kr = std::pow(fx.C(u) * fx.G(u), c.l) * ratio * ratio;
+        // K from the air-entry head 1/alpha on, normalised there.
+        const double ratio_a =
+            u <= u_a ? 1.0 : model.pore_ratio(std::exp(u)) / pore_ratio_a;
+        const double Kr =
+            std::pow(fx.C(u) * fx.G(u), c.l) * ratio_a * ratio_a;
         EXPECT_NEAR(model.log10_k(std::exp(u)), std::log10(c.Ks * Kr), 1e-11);
+        EXPECT_NEAR(model.conductivity_ratio(std::exp(u)), ratio_a, 1e-12);
         ++compared;
       }
       // Below it.
@@ -511,7 +518,8 @@ std::vector<AnyModel> extreme_models() {
     }
   }
   const FredlundXingModel::Coefficients fx[] = {
-      {0.0, 0.5, 1.0000001e-6, 1.0 + 1e-6, 1e-6, 1e-6, 1.0, 100.0, 1e-300},
+      // The air-entry head just below h_max.
+      {0.0, 0.5, 1.0000001, 1.0 + 1e-6, 1e-6, 1e-6, 1.0, 100.0, 1e-300},
       {0.0, 0.5, 1e50, 100.0, 50.0, 1e12, 1e30, -100.0, 1e300},
       {0.0, 0.5, 0.01, 3.0, 1.0, 1e6, 1e6, 0.0, 1.0},
   };
@@ -771,7 +779,7 @@ TEST(Domains, BadCoefficientsAreRefusedWithTheirReason) {
       {__LINE__, fx({0.03, 0.42, 0.02, 1.8, 0.9, 3000, kNaN, 0.5, 25}),
        "h_max must be positive and finite"},
       {__LINE__, fx({0.03, 0.42, 1e-12, 1.8, 0.9, 3000, 1e6, 0.5, 25}),
-       "alpha must exceed 1e-6/h_max"},
+       "alpha must exceed 1/h_max"},
       {__LINE__, pdi({0.06, 0.45, 0.03, 1.5, 0.5, 40, 2e-4}, kM), nullptr},
       {__LINE__, pdi({-0.01, 0.45, 0.03, 1.5, 0.5, 40, 2e-4}, kM),
        "theta_r must be finite and not negative"},
