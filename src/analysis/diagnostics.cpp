@@ -24,7 +24,20 @@ std::string num(double x) {
   return std::string(buf, r.ptr);
 }
 
-std::string key(int k) { return std::string(kCoefficientKeys[size_t(k - 1)]); }
+// A coefficient's key: the classic seven's, or a named model's own.
+std::string key(const Analysis& a, int k) {
+  if (!a.model.empty() && k >= 1 && k <= int(a.model_coefficients.size()))
+    return a.model_coefficients[size_t(k - 1)].name;
+  return std::string(kCoefficientKeys[size_t(k - 1)]);
+}
+
+// The number of Ks: 7 for the classic types, its place in a named table.
+int ks_coefficient(const Analysis& a) {
+  if (a.model.empty()) return 7;
+  for (size_t k = 0; k < a.model_coefficients.size(); ++k)
+    if (a.model_coefficients[k].name == "Ks") return int(k) + 1;
+  return 0;
+}
 
 const Estimate* estimate_of(const Analysis& a, int k) {
   for (const Estimate& e : a.estimates) {
@@ -83,8 +96,8 @@ std::vector<Diagnostic> diagnose(const Analysis& a, const Problem& problem) {
       const double r = a.correlation[size_t(i)][size_t(j)];
       if (std::isfinite(r) && std::fabs(r) > kCorrelationLimit) {
         add(kCorrelated,
-            key(a.estimates[size_t(j)].coefficient) + " and " +
-                key(a.estimates[size_t(i)].coefficient) +
+            key(a, a.estimates[size_t(j)].coefficient) + " and " +
+                key(a, a.estimates[size_t(i)].coefficient) +
                 " are correlated (r = " + num(r) +
                 "): the data do not determine them apart.");
       }
@@ -92,7 +105,7 @@ std::vector<Diagnostic> diagnose(const Analysis& a, const Problem& problem) {
   }
 
   for (const Estimate& e : a.estimates) {
-    const std::string name = key(e.coefficient);
+    const std::string name = key(a, e.coefficient);
     if (!e.defined) {
       add(kUndefined, "The standard error of " + name + " is undefined.");
       continue;
@@ -116,7 +129,8 @@ std::vector<Diagnostic> diagnose(const Analysis& a, const Problem& problem) {
   }
 
   const bool measures_k = a.MFIT != 1 && a.METHOD >= 1 && a.METHOD <= 4;
-  if (const Estimate* ks = estimate_of(a, 7); ks != nullptr && measures_k) {
+  if (const Estimate* ks = estimate_of(a, ks_coefficient(a));
+      ks != nullptr && measures_k) {
     double largest = 0.0;
     for (const Observation& o : problem.kd) {
       if (std::isfinite(o.y)) largest = std::max(largest, o.y);

@@ -48,7 +48,9 @@ struct Diagnostic {
 // The diagnostics of a fitted analysis (Outcome::kFitted; any other
 // outcome has none), `problem` the one it was made from (the largest
 // measured K comes from its K/D data). Coefficients are named by
-// kCoefficientKeys.
+// kCoefficientKeys, or, for a named model, by its coefficient table (the
+// checks of the classic rules and of n's bound do not apply to it; theta_r
+// and theta_s are its coefficients 1 and 2 too).
 [[nodiscard]] std::vector<Diagnostic> diagnose(const Analysis& a,
                                                const Problem& problem);
 

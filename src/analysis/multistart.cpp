@@ -130,9 +130,34 @@ std::vector<CoefficientValues> start_set(const Problem& problem,
   return set;
 }
 
+namespace {
+
+// A named model makes its own starts in analyse() (named_models.h): one run,
+// whose start values are not classic ones.
+MultiStart named_multistart(const Problem& problem,
+                            const MultiStartOptions& options) {
+  MultiStart out;
+  Analysis a = analyse(problem, {.cancel = options.cancel,
+                                 .deadline = options.deadline});
+  StartRun run;
+  run.outcome = a.outcome;
+  run.converged = a.converged;
+  run.NIT = a.NIT;
+  run.SSQ = a.outcome == Outcome::kFitted ? a.SSQ : 0.0;
+  out.runs.push_back(run);
+  out.near_best = a.outcome == Outcome::kFitted ? 1 : 0;
+  out.first_was_best = true;
+  out.best_start = 0;
+  out.best = std::move(a);
+  return out;
+}
+
+}  // namespace
+
 MultiStart analyse_multistart(const Problem& problem,
                               const MultiStartOptions& options) {
   MultiStart out;
+  if (!problem.model.empty()) return named_multistart(problem, options);
   if (options.automatic) {
     out.start = automatic_start(problem);
     if (!out.start.ok()) return out;

@@ -91,7 +91,9 @@ struct MultiStart {
 [[nodiscard]] std::vector<CoefficientValues> start_set(
     const Problem& problem, const StartValues& start, int starts);
 
-// Runs analyse() from each start of start_set().
+// Runs analyse() from each start of start_set(). A problem naming a model
+// after the classic six is one analyse() run (it makes its own starts);
+// `start` is then empty.
 [[nodiscard]] MultiStart analyse_multistart(
     const Problem& problem, const MultiStartOptions& options = {});
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/diagnostics.h"
+#include "analysis/multistart.h"
+#include "models/evalobs.h"
 
 namespace analysis {
 namespace {
@@ -163,6 +166,73 @@ TEST(NamedModels, PropertyTableRunsFromWetToDry) {
   EXPECT_DOUBLE_EQ(a.table->end.LOGK, std::log10(30.0));
   EXPECT_DOUBLE_EQ(a.table->rows[4].WC, 0.05 + 0.37 * 0.5);
   EXPECT_NEAR(a.table->rows[4].P, 150.0, 1e-6);  // Se 1/2 at h_m
+}
+
+// The bimodal model without its second mode is MTYPE 3: the value at an
+// observation of every kind of K/D data matches EVALOBS's.
+TEST(NamedModels, ObservationValuesOfEveryMethodAreTheClassicOnes) {
+  const double tr = 0.05, ts = 0.43, alpha = 0.03, n = 1.7, l = 0.5, ks = 20;
+  const std::vector<double> durner{tr, ts, alpha, n, 0.0, 0.01, 2.0, l, ks};
+  const std::optional<Curve> c = Curve::make(NamedModel::kDurnerMualem, durner);
+  ASSERT_TRUE(c.has_value());
+  for (int METHOD = 1; METHOD <= 6; ++METHOD) {
+    SCOPED_TRACE(METHOD);
+    // Heads for K(h), water contents otherwise; retention at 100 cm first.
+    const bool by_head = METHOD == 3 || METHOD == 4;
+    const std::vector<double> x =
+        by_head ? std::vector<double>{100, 5, 80, 900, 20000}
+                : std::vector<double>{100, 0.40, 0.3, 0.15, 0.07};
+    models::ParameterVector b{};
+    const double classic[7] = {tr, ts, alpha, n, 1 - 1 / n, l, ks};
+    for (int k = 1; k <= 7; ++k) b[size_t(models::slot_of(k))] = classic[k - 1];
+    std::vector<double> f(x.size());
+    ASSERT_EQ(models::EVALOBS(b, f, x, 1, int(x.size()), 3, METHOD,
+                              std::array<int, 7>{}),
+              models::EvalStatus::kOk);
+    for (size_t i = 0; i < x.size(); ++i) {
+      SCOPED_TRACE(x[i]);
+      const double v = observation_value(*c, i == 0, METHOD, x[i]);
+      EXPECT_NEAR(v, f[i], 1e-9 * std::max(1.0, std::fabs(f[i])));
+    }
+  }
+}
+
+TEST(NamedModels, MultiStartIsTheNamedModelsOwnRun) {
+  Problem p = synthetic(NamedModel::kPdi,
+                        {0.06, 0.40, 0.02, 1.6, 0.5, 25.0, 0.001},
+                        {0.07, 0.38, 0.025, 1.5, 0.5, 20.0, 0.002},
+                        {true, true, true, true, true, true, true});
+  const MultiStart ms = analyse_multistart(p);
+  ASSERT_TRUE(ms.best.has_value());
+  ASSERT_EQ(ms.best->outcome, Outcome::kFitted) << ms.best->abandon_line;
+  EXPECT_EQ(ms.best->model, "pdi");
+  EXPECT_EQ(ms.runs.size(), 1u);
+  EXPECT_EQ(ms.best->SSQ, analyse(p).SSQ);
+}
+
+// Coefficient k of a named model is its table's, not the classic k-th.
+TEST(NamedModels, DiagnosticsNameTheModelsCoefficients) {
+  Analysis a;
+  a.outcome = Outcome::kFitted;
+  a.converged = true;
+  a.MTYPE = 0;
+  a.MFIT = 0;
+  a.METHOD = 3;
+  a.NOBS = 30;
+  a.NFREE = 2;
+  a.model = "pdi";
+  for (const auto& b : coefficient_table(NamedModel::kPdi))
+    a.model_coefficients.push_back({std::string(b.name), 1.0, true});
+  a.estimates = {{6, "Ks", 500.0, true, 1.0, 5.0, 498.0, 502.0},
+                 {7, "omega", 0.01, true, 0.02, 0.5, -0.03, 0.05}};
+  Problem p;
+  p.kd = {{10, 2.0, 1}, {100, 0.5, 1}};
+  const std::vector<Diagnostic> want{
+      {std::string(kIncludesZero),
+       "The 95 % interval of omega, -0.03 to 0.05, includes 0."},
+      {std::string(kKsFar), "Ks = 500 is 250 times the largest measured K, 2."},
+  };
+  EXPECT_EQ(diagnose(a, p), want);
 }
 
 }  // namespace

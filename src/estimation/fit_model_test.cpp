@@ -15,7 +15,9 @@ namespace {
 // largest model frees, well conditioned. c_1 must be positive.
 class CosineModel final : public FitModel {
  public:
-  explicit CosineModel(int count) : count_(count) {}
+  explicit CosineModel(int count, bool strict = false, double c1_max = 1e300)
+      : count_(count), strict_(strict), c1_max_(c1_max) {}
+  bool strict() const override { return strict_; }
   ModelCheck plan(FitVector& v, std::span<const int> flags, int, int,
                   int plan) override {
     int j = 0;
@@ -24,6 +26,7 @@ class CosineModel final : public FitModel {
       c_[size_t(plan)][size_t(k - 1)] = v[coefficient_slot(k)];
     }
     if (!(c_[size_t(plan)][0] > 0.0)) return {{}, "c1 must be positive"};
+    if (!(c_[size_t(plan)][0] <= c1_max_)) return {{}, "c1 too large"};
     return {};
   }
   void evaluate(int plan, std::span<double> f, std::span<const double> x,
@@ -38,6 +41,8 @@ class CosineModel final : public FitModel {
 
  private:
   int count_;
+  bool strict_;
+  double c1_max_;
   std::array<std::array<double, kMaxCoefficients>, kPlans> c_{};
 };
 
@@ -120,6 +125,43 @@ TEST(FitModel, FailuresNameTheDomainOrTheCoefficient) {
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(r.domain, c.domain);
     EXPECT_EQ(r.zero_coefficient, c.zero);
+  }
+}
+
+// A model whose optimum lies on the edge of its domain: the strict
+// iteration shortens the steps that leave it and differences backwards
+// there; the classic one abandons.
+TEST(FitModel, StrictTrialsStayInsideTheDomain) {
+  struct Case {
+    int line;
+    bool strict;
+    FitOutcome want;
+  };
+  const Case kCases[] = {
+      {__LINE__, true, FitOutcome::kFitted},
+      {__LINE__, false, FitOutcome::kAbandoned},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Data d = cosine_data({0.9, -0.4});
+    CoefficientSet params = start_set({0.5, -0.2});
+    CosineModel model(2, c.strict, 0.9);
+    FitWorkspace ws;
+    const FitResult r = fit(params, model, d.view(), kControls, ws);
+    EXPECT_EQ(r.outcome, c.want);
+    if (r.outcome != FitOutcome::kFitted) {
+      EXPECT_EQ(r.domain, "c1 too large");
+      continue;
+    }
+    EXPECT_NEAR(r.vector[coefficient_slot(1)], 0.9, 1e-4);
+    EXPECT_LE(r.vector[coefficient_slot(1)], 0.9);
+    // Strict: the sum never rises from one iteration to the next.
+    double last = 1e300;
+    for (const LogEntry& e : r.log) {
+      if (e.kind == LogEntry::Kind::kHeader) continue;
+      EXPECT_LE(e.SSQ, last);
+      last = e.SSQ;
+    }
   }
 }
 
