@@ -147,13 +147,18 @@ int main(int argc, char** argv) {
 
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<std::array<Fit, kModels>> fits(samples.size());
+  std::vector<double> times(samples.size(), 0.0);
   {
     estimation::ThreadPool pool(threads);
     auto one = [&](int i) {
+      const auto start = std::chrono::steady_clock::now();
       const Sample& s = samples[size_t(i)];
       fits[size_t(i)][0] = vg_fit(s);
       for (int m = 1; m < kModels; ++m)
         fits[size_t(i)][size_t(m)] = named_fit(s, kNames[size_t(m)]);
+      times[size_t(i)] = std::chrono::duration<double>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
     };
     pool.for_each(int(samples.size()), one);
   }
@@ -213,6 +218,15 @@ int main(int argc, char** argv) {
       "vg-mualem (%s).\n",
       durner_at_or_below, vg_fitted,
       percent(durner_at_or_below, vg_fitted).c_str());
+  std::vector<size_t> order(samples.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t x, size_t y) { return times[x] > times[y]; });
+  for (size_t i = 0; i < std::min<size_t>(3, order.size()); ++i) {
+    std::fprintf(stderr, "slowest: sample %s, %zu points, %.2f s\n",
+                 samples[order[i]].code.c_str(),
+                 samples[order[i]].retention.size(), times[order[i]]);
+  }
   std::fprintf(stderr, "%d samples, %d threads: %.2f s\n", total, threads,
                seconds);
   return 0;
