@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,36 +87,49 @@ TEST(NamedModels, SyntheticCoefficientsAreRecovered) {
 }
 
 TEST(NamedModels, BadInputIsRefusedWithTheDomainMessage) {
-  const std::vector<bool> all(6, true);
+  const std::vector<Observation> kThree{{10, 0.4, 1}, {100, 0.3, 1},
+                                        {1000, 0.2, 1}};
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     int line;
     std::string model;
-    std::vector<double> start;
+    std::vector<double> start;  // empty: automatic
+    std::vector<Observation> retention;
+    AbandonReason reason;
     std::string want;
   };
   const Case kCases[] = {
-      {__LINE__, "kosugi-mualem", {0.05, 0.42, -150.0, 1.6, 0.5, 30.0},
-       std::string(*domain_error(NamedModel::kKosugiMualem,
-                                 std::vector<double>{0.05, 0.42, -150.0, 1.6,
-                                                     0.5, 30.0}))},
-      {__LINE__, "kosugi-mualem", {0.45, 0.42, 150.0, 1.6, 0.5, 30.0},
-       "theta_s must exceed theta_r"},
-      {__LINE__, "kosugi-mualem", {0.05, 0.42, 150.0}, 
-       "kosugi-mualem has 6 coefficients, 3 given"},
-      {__LINE__, "vg-lognormal\n", {},
+      {__LINE__, "kosugi-mualem", {0.05, 0.42, -150.0, 1.6, 0.5, 30.0}, kThree,
+       AbandonReason::kModel, "h_m must be positive and finite"},
+      {__LINE__, "kosugi-mualem", {0.05, 0.42, 150.0, 1.6, 0.5, kInf}, kThree,
+       AbandonReason::kModel, "Ks must be positive and finite"},
+      {__LINE__, "kosugi-mualem", {0.45, 0.42, 150.0, 1.6, 0.5, 30.0}, kThree,
+       AbandonReason::kModel, "theta_s must exceed theta_r"},
+      {__LINE__, "pdi", {0.05, 0.42, 0.02, 1.6, 0.5, 30.0, 1.5}, kThree,
+       AbandonReason::kModel, "omega must lie in [0, 1]"},
+      {__LINE__, "kosugi-mualem", {0.05, 0.42, 150.0}, kThree,
+       AbandonReason::kModel, "kosugi-mualem has 6 coefficients, 3 given"},
+      {__LINE__, "vg-lognormal\n", {}, kThree, AbandonReason::kModel,
        "model \"vg-lognormal?\" is not one of kosugi-mualem, durner-mualem, "
        "fx-mualem, pdi"},
+      {__LINE__, "durner-mualem", {}, {}, AbandonReason::kModel,
+       "no automatic start values without retention data"},
+      {__LINE__, "fx-mualem", {}, {{10, 0.4, 1}, {100, kNaN, 1}, {1000, 0.2, 1}},
+       AbandonReason::kSumTooLarge, "sum of squares too large"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     Problem p;
     p.model = c.model;
     p.MAXIT = 50;
-    p.retention = {{10, 0.4, 1}, {100, 0.3, 1}, {1000, 0.2, 1}};
+    p.MFIT = 1;
+    p.retention = c.retention;
+    if (c.retention.empty()) p.kd = {{0.3, 1.0, 1}};
     for (double v : c.start) p.model_coefficients.push_back({"x", v, true});
     const Analysis a = analyse(p);
     EXPECT_EQ(a.outcome, Outcome::kAbandoned);
-    EXPECT_EQ(a.abandon_reason, AbandonReason::kModel);
+    EXPECT_EQ(a.abandon_reason, c.reason);
     EXPECT_EQ(a.abandon_line, c.want);
   }
 }
