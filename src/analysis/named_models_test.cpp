@@ -10,6 +10,7 @@
 #include "analysis/analysis.h"
 #include "analysis/diagnostics.h"
 #include "analysis/multistart.h"
+#include "estimation/parallel.h"
 #include "models/evalobs.h"
 
 namespace analysis {
@@ -247,6 +248,35 @@ TEST(NamedModels, DiagnosticsNameTheModelsCoefficients) {
       {std::string(kKsFar), "Ks = 500 is 250 times the largest measured K, 2."},
   };
   EXPECT_EQ(diagnose(a, p), want);
+}
+
+// The observations evaluated in parts on several threads give the serial
+// result bit for bit.
+TEST(Analyse, NamedModelInPartsEqualsTheSerialRun) {
+  for (NamedModel m : kNamedModels) {
+    SCOPED_TRACE(model_name(m));
+    Problem p;
+    p.model = std::string(model_name(m));
+    p.MAXIT = 50;
+    p.MFIT = 1;
+    for (int i = 0; i < 200; ++i) {
+      const double h = std::pow(10.0, 0.02 * i);
+      p.retention.push_back({h, 0.05 + 0.35 / std::pow(1.0 + std::pow(0.02 * h, 1.6), 0.375), 1.0});
+    }
+    const Analysis serial = analyse(p);
+    estimation::ThreadPool pool(4);
+    const Analysis parts = analyse(p, {.executor = &pool,
+                                       .cancel = nullptr,
+                                       .deadline = std::nullopt,
+                                       .workspace = nullptr,
+                                       .min_part = 8});
+    ASSERT_EQ(serial.outcome, Outcome::kFitted) << serial.abandon_line;
+    EXPECT_EQ(parts.SSQ, serial.SSQ);
+    ASSERT_EQ(parts.model_coefficients.size(), serial.model_coefficients.size());
+    for (size_t k = 0; k < serial.model_coefficients.size(); ++k)
+      EXPECT_EQ(parts.model_coefficients[k].value,
+                serial.model_coefficients[k].value);
+  }
 }
 
 }  // namespace
