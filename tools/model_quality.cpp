@@ -5,10 +5,9 @@
 // alpha and n free.
 //
 // Per model: the share of samples fitted; for durner-mualem the share whose
-// SSQ is at or below vg-mualem's (within 1e-6 relative, the iteration's own
-// acceptance slack being 1e-5); the AICc winners, AICc = N ln(SSQ/N) + 2k +
-// 2k(k+1)/(N-k-1) with k the free coefficients, over the fitted models of a
-// sample (a sample where no model leaves N-k-1 > 0 and SSQ > 0 has none).
+// SSQ is at or below vg-mualem's (within 1e-6 relative); the AICc winners
+// (analysis::aicc, the lowest wins; the first model among equals) over the
+// fitted models of a sample (a sample where no fit has an AICc has none).
 // Prints markdown to standard output; the time on standard error.
 //   model_quality [--data DIR] [--threads N]
 #include <algorithm>
@@ -21,11 +20,13 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/model_choice.h"
 #include "analysis/named_models.h"
 #include "analysis/start_values.h"
 #include "estimation/parallel.h"
@@ -77,9 +78,15 @@ std::vector<Sample> read_samples(const std::string& path) {
 struct Fit {
   bool fitted = false;
   double SSQ = 0.0;
-  int k = 0;
+  std::optional<double> aicc;
   std::string why;  // when not fitted
 };
+
+Fit fit_of(const analysis::Analysis& a) {
+  if (a.outcome != analysis::Outcome::kFitted)
+    return {false, 0.0, {}, std::string(analysis::outcome_name(a)) + ": " + a.abandon_line};
+  return {true, a.SSQ, analysis::aicc(a), {}};
+}
 
 analysis::Problem base_problem(const Sample& s) {
   analysis::Problem p;
@@ -96,20 +103,14 @@ Fit vg_fit(const Sample& s) {
   for (int k = 0; k < 7; ++k)
     p.coefficients[size_t(k)] = {"C" + std::to_string(k + 1), start[k], k < 4};
   const analysis::StartValues sv = analysis::automatic_start(p);
-  if (!sv.ok()) return {false, 0.0, 0, "no start: " + sv.reason};
-  const analysis::Analysis a = analysis::analyse(analysis::with_values(p, sv.values));
-  if (a.outcome != analysis::Outcome::kFitted)
-    return {false, 0.0, 0, std::string(analysis::outcome_name(a)) + ": " + a.abandon_line};
-  return {true, a.SSQ, a.NFREE, {}};
+  if (!sv.ok()) return {false, 0.0, {}, "no start: " + sv.reason};
+  return fit_of(analysis::analyse(analysis::with_values(p, sv.values)));
 }
 
 Fit named_fit(const Sample& s, const char* name) {
   analysis::Problem p = base_problem(s);
   p.model = name;
-  const analysis::Analysis a = analysis::analyse(p);
-  if (a.outcome != analysis::Outcome::kFitted)
-    return {false, 0.0, 0, std::string(analysis::outcome_name(a)) + ": " + a.abandon_line};
-  return {true, a.SSQ, a.NFREE, {}};
+  return fit_of(analysis::analyse(p));
 }
 
 std::string percent(int part, int whole) {
@@ -169,16 +170,13 @@ int main(int argc, char** argv) {
   int durner_at_or_below = 0, vg_fitted = 0, no_winner = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
     const auto& f = fits[i];
-    const double N = double(samples[i].retention.size());
     int best = -1;
     double best_aicc = 0.0;
     for (int m = 0; m < kModels; ++m) {
       if (!f[size_t(m)].fitted) continue;
       ++fitted[size_t(m)];
-      const double k = f[size_t(m)].k;
-      if (!(f[size_t(m)].SSQ > 0.0) || N - k - 1.0 <= 0.0) continue;
-      const double aicc = N * std::log(f[size_t(m)].SSQ / N) + 2.0 * k +
-                          2.0 * k * (k + 1.0) / (N - k - 1.0);
+      if (!f[size_t(m)].aicc) continue;
+      const double aicc = *f[size_t(m)].aicc;
       if (best < 0 || aicc < best_aicc) {
         best = m;
         best_aicc = aicc;
