@@ -131,6 +131,16 @@ std::vector<NamedStart> named_starts(NamedModel m, const Problem& problem) {
       break;
     }
   }
+  // A free coefficient keeps its sign through the iteration, and the EXPO
+  // rule that lets the classic l cross 0 is the classic types' own: a free l
+  // starts on either side.
+  if (kd && !out.empty() && l != 0.0) {
+    const auto table = coefficient_table(m);
+    NamedStart other = out.front();
+    for (size_t k = 0; k < table.size(); ++k)
+      if (table[k].name == "l") other.values[k] = -l;
+    out.push_back(std::move(other));
+  }
   std::erase_if(out, [m](const NamedStart& s) {
     return domain_error(m, s.values).has_value();
   });

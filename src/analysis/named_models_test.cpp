@@ -87,6 +87,24 @@ TEST(NamedModels, SyntheticCoefficientsAreRecovered) {
   }
 }
 
+// From the automatic starts, with K(h) data: every coefficient free and
+// recovered, l negative.
+TEST(NamedModels, AutomaticStartsWithKDataRecoverEveryCoefficient) {
+  const std::vector<double> truth{0.05, 0.42, 150.0, 1.6, -1.5, 30.0};
+  Problem p = synthetic(NamedModel::kKosugiMualem, truth, truth,
+                        std::vector<bool>(6, true));
+  p.model_coefficients.clear();
+  const Analysis a = analyse(p);
+  ASSERT_EQ(a.outcome, Outcome::kFitted) << a.abandon_line;
+  ASSERT_EQ(a.model_coefficients.size(), truth.size());
+  for (size_t k = 0; k < truth.size(); ++k) {
+    SCOPED_TRACE(a.model_coefficients[k].name);
+    EXPECT_TRUE(a.model_coefficients[k].free);
+    EXPECT_NEAR(a.model_coefficients[k].value, truth[k],
+                1e-3 * std::fabs(truth[k]));
+  }
+}
+
 TEST(NamedModels, BadInputIsRefusedWithTheDomainMessage) {
   const std::vector<Observation> kThree{{10, 0.4, 1}, {100, 0.3, 1},
                                         {1000, 0.2, 1}};
