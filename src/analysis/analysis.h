@@ -62,8 +62,9 @@ struct Problem {
   // Empty: the classic type MTYPE with `coefficients`. Otherwise a model
   // after the classic six ("kosugi-mualem", "durner-mualem", "fx-mualem",
   // "pdi"; see named_models.h) with `model_coefficients` in its table's
-  // order, or, when those are empty, automatic start values (the best of
-  // several starts). MTYPE and `coefficients` are then not used.
+  // order (their names are not read: the table's are used), or, when those
+  // are empty, automatic start values (the best of several starts). MTYPE
+  // and `coefficients` are then not used.
   std::string model;
   std::vector<Coefficient> model_coefficients;
 };
