@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/multistart.h"
 #include "batch/fit_command.h"
 #include "batch/fit_settings.h"
 #include "batch/numbers.h"
@@ -83,6 +84,7 @@ struct FitOptions {
   std::vector<std::string> fix, free, start;
   double W1 = 1.0;
   int MAXIT = 100;
+  int starts = analysis::kDefaultStarts;
   std::string csv, json, report, table;
   std::string plot, plot_format = "png", overview;
   int jobs = 0;
@@ -170,6 +172,7 @@ std::optional<std::string> request_of(const FitOptions& o,
   r.fit.W1 = o.W1;
   if (o.MAXIT < 1) return "--maxit " + std::to_string(o.MAXIT) + ": expected 1 or more";
   r.fit.MAXIT = o.MAXIT;
+  r.fit.starts = o.starts;  // CLI11 checked its range
   std::optional<std::string>* outputs[4] = {&r.csv, &r.json, &r.report_dir,
                                             &r.table_dir};
   const std::string* texts[4] = {&o.csv, &o.json, &o.report, &o.table};
@@ -252,6 +255,12 @@ void add_fit_command(CLI::App& app, Command& command) {
                   "weight of the K/D data against the retention data "
                   "(default 1)");
   fit->add_option("--maxit", o.MAXIT, "most iterations (default 100)");
+  fit->add_option("--starts", o.starts,
+                  "starts of the multi-start: the automatic start and N - 1 "
+                  "spread around it, the best fit kept; 1: the automatic "
+                  "start alone (default " +
+                      std::to_string(analysis::kDefaultStarts) + ")")
+      ->check(CLI::Range(1, batch::kMostStarts));
   o.output_options[0] =
       fit->add_option("--csv", o.csv, "write the summary CSV to FILE");
   o.output_options[1] = fit->add_option(

@@ -232,6 +232,8 @@ int run_fit(const FitRequest& request, const Streams& streams) {
 
     for (long start = 0; start < total && !interrupted; start += chunk) {
       const int count = int(std::min(chunk, total - start));
+      // One sample alone runs its starts on the pool instead.
+      estimation::Executor* starts_on = count == 1 ? &pool : nullptr;
       auto task = [&](int i) {
         Rendered& out = done[size_t(i)];
         out = Rendered{};
@@ -240,6 +242,7 @@ int run_fit(const FitRequest& request, const Streams& streams) {
           const SampleEntry& entry = inputs.samples[size_t(start + i)];
           analysis::Options options;
           options.cancel = streams.cancel;
+          options.executor = starts_on;
           const SampleFit fit = fit_sample(
               load_sample(inputs, entry, request.read), settings, options);
           out = render(fit, settings, request, start + i == 0, id_width);
@@ -251,7 +254,11 @@ int run_fit(const FitRequest& request, const Streams& streams) {
         }
         bar.add_done(1);
       };
-      pool.for_each(count, task);
+      if (starts_on != nullptr) {
+        task(0);
+      } else {
+        pool.for_each(count, task);
+      }
       if (request.plot_dir) {
         write_figures(done, count, start, request, names, pool);
       }
