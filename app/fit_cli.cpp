@@ -51,14 +51,24 @@ Output:
   converged, nit, n_theta, n_kd, then for each of theta_r, theta_s,
   alpha_per_cm, n, m, l, Ks_cm_per_d the value and <name>_se, <name>_lo95,
   <name>_hi95, then r2, ssq_theta, ssq_kd, ssq_weighted, rmse_theta,
-  rmse_kd, aic, aicc, bic, warnings. Every file is written whole: after
-  Ctrl-C it holds the samples done, and no others.
+  rmse_kd, aic, aicc, bic, warnings, then diagnostics (codes separated by
+  ';'), diagnostic_texts, Ks_log10_lower, Ks_log10_upper,
+  alpha_log10_lower, alpha_log10_upper (the 95 % limits taken on log10),
+  starts, starts_near_best (within 0.1 % of the best sum of squares),
+  automatic_start_best. Every file is written whole: after Ctrl-C it holds
+  the samples done, and no others.
   --plot DIR: each fitted or abandoned sample's figures, named as its
   --report file with -retention and -conductivity (or -diffusivity, where
   the sample has K/D data) before the extension: the observed points, the
   fitted curve, the residuals and the coefficients with their standard
   errors. --overview FILE: one PDF of every sample's retention fit, 20
   small panels a page, skipped and abandoned samples with their reason.
+
+Starts:
+  Every free coefficient starts at the automatic start from the sample's
+  own data (--start NAME=VALUE: at VALUE); --starts N runs the fit from N
+  deterministic starts spread around it and keeps the best. A sample
+  without a sensible automatic start is skipped with the reason.
 
 Examples:
   kolafit fit lab_drying_h_t.csv
