@@ -171,6 +171,12 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
   return s;
 }
 
+SampleFit failed_fit(std::string id, std::string_view what) {
+  SampleFit fit;
+  fit.id = std::move(id);
+  return skipped(std::move(fit), "the fit failed: " + std::string(what));
+}
+
 std::vector<Warning> reading_warnings(const Sample& sample) {
   std::vector<Warning> out;
   if (sample.records_beyond) {

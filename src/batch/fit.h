@@ -87,6 +87,10 @@ struct SampleFit {
 [[nodiscard]] SampleFit fit_sample(Sample sample, const FitSettings& settings,
                                    const analysis::Options& options = {});
 
+// A sample whose fit threw (out of memory, say): skipped, its reason "the
+// fit failed: " and `what`, so that it keeps its row in every output.
+[[nodiscard]] SampleFit failed_fit(std::string id, std::string_view what);
+
 // The warnings of reading a sample, as fit_sample gives them: records of a
 // classic file beyond those read, rows without a complete point.
 [[nodiscard]] std::vector<Warning> reading_warnings(const Sample& sample);

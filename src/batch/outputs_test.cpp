@@ -138,6 +138,21 @@ TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
                 ",no data" + std::string(9, ',') + "\n");
 }
 
+// A fit that threw keeps its place in the CSV and the JSON, with why.
+TEST(FailedFit, KeepsItsRowsWithTheReason) {
+  FitSettings settings;
+  const SampleFit fit = failed_fit("s1", "std::bad_alloc");
+  EXPECT_EQ(summary_row(fit, settings),
+            "s1,vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
+                ",the fit failed: std::bad_alloc" + std::string(9, ',') + "\n");
+  const auto j = nlohmann::ordered_json::parse(sample_json(fit, settings, true));
+  EXPECT_EQ(j["id"], "s1");
+  EXPECT_EQ(j["outcome"], "skipped");
+  EXPECT_EQ(j["reason"], "the fit failed: std::bad_alloc");
+  EXPECT_FALSE(j.contains("starts"));
+  EXPECT_EQ(j["diagnostics"], nlohmann::ordered_json::array());
+}
+
 // The keys of every object in `j` but those of coefficients and
 // log10_limits (named by the coefficient keys) and the "<key>_null"
 // reasons.
