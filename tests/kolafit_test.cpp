@@ -679,6 +679,8 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
   text += "flat,1,0.3\nflat,10,0.3\nflat,100,0.3\nflat,1000,0.3\nflat,10000,0.3\n";
   text += "b,1,40\nb,10,38\nb,30,35\nb,100,30\nb,1000,20\nb,10000,10\n";
   text += "z,1,0.40\nz,10,0.38\nz,30,0.35\nz,100,0.30\nz,1000,0.20\nz,10000,0.10\n";
+  text += "rise,1,0.10\nrise,10,0.15\nrise,30,0.2\nrise,100,0.25\nrise,1000,0.3\n"
+          "rise,10000,0.35\n";
   folder.write("mixed.csv", text);
   folder.write("k.csv", "code,h_cm,K\nz,1,0\nz,10,0\nz,100,-1\nq,1,0\n");
   const ProcessResult r =
@@ -692,6 +694,9 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
             "kolafit: flat: skipped: all water contents are equal\n"
             "kolafit: b: skipped: a water content above 1 (40); "
             "percentages need --theta-unit percent\n"
+            "kolafit: rise: skipped: the water contents do not fall with "
+            "suction: the wetter half of the heads holds no more water than "
+            "the drier half\n"
             "kolafit: q: skipped: no K/D value above 0 for a fit on log K/D\n");
   const std::string csv = folder.read("f.csv");
   std::vector<std::string> outcomes;
@@ -717,10 +722,13 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
                 "--theta-unit percent",
                 "z fitted 3 K/D values of 0 or below dropped (no logarithm); "
                 "fitted to the retention data alone",
+                "rise skipped the water contents do not fall with suction: the "
+                "wetter half of the heads holds no more water than the drier "
+                "half",
                 "q skipped no K/D value above 0 for a fit on log K/D; 1 K/D "
                 "value of 0 or below dropped (no logarithm)"}));
-  EXPECT_NE(r.out.find("7 samples: 2 fitted (2 converged, 0 stopped at "
-                       "MAXIT), 5 skipped, 0 abandoned\n"),
+  EXPECT_NE(r.out.find("8 samples: 2 fitted (2 converged, 0 stopped at "
+                       "MAXIT), 6 skipped, 0 abandoned\n"),
             std::string::npos)
       << r.out;
 }
