@@ -537,16 +537,15 @@ void add_fits(py::module_& m) {
           [](const Run& r) { return rows_of(analysis_of(r).fitted_kd); })
       .def_property_readonly("warnings",
                              [](const Run& r) { return warnings_of(r.fit); })
-      .def_property_readonly("diagnostics",
-                             [](const Run& r) {
-                               py::list out;
-                               for (const analysis::Diagnostic& d :
-                                    r.fit.diagnostics) {
-                                 out.append(py::make_tuple(text(d.code),
-                                                           text(d.message)));
-                               }
-                               return out;
-                             })
+      .def_property_readonly(
+          "diagnostics",
+          [](const Run& r) {
+            py::list out;
+            for (const analysis::Diagnostic& d : r.fit.diagnostics) {
+              out.append(py::make_tuple(text(d.code), text(d.message)));
+            }
+            return out;
+          })
       .def_property_readonly("statistics",
                              [](const Run& r) { return statistics_of(r.fit); })
       .def_property_readonly("summary",

@@ -81,7 +81,8 @@ constexpr std::array<double, analysis::kCoefficients> kHeldValues{
 // The analysis' sentence as kolafit words its reasons: lower case (but
 // "K/D ..."), without the full stop.
 std::string reason_text(std::string sentence) {
-  if (sentence.size() > 1 && std::isupper(static_cast<unsigned char>(sentence[0])) &&
+  if (sentence.size() > 1 &&
+      std::isupper(static_cast<unsigned char>(sentence[0])) &&
       std::islower(static_cast<unsigned char>(sentence[1]))) {
     sentence[0] = char(std::tolower(static_cast<unsigned char>(sentence[0])));
   }
@@ -363,8 +364,8 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
     a = std::move(*ms.best);
     p = analysis::with_values(std::move(p),
                               ms.runs[size_t(ms.best_start)].start);
-    fit.starts = StartsRun{int(ms.runs.size()), ms.near_best,
-                           ms.first_was_best};
+    fit.starts =
+        StartsRun{int(ms.runs.size()), ms.near_best, ms.first_was_best};
   }
   switch (a.outcome) {
     case analysis::Outcome::kFitted:

@@ -64,7 +64,7 @@ struct SampleFit {
   // kCancelled).
   std::optional<analysis::Problem> problem;
   std::optional<analysis::Analysis> analysis;
-  FitStatistics statistics;  // kFitted
+  FitStatistics statistics;                       // kFitted
   std::vector<analysis::Diagnostic> diagnostics;  // kFitted
   std::optional<StartsRun> starts;
 };

@@ -11,7 +11,6 @@
 #include "analysis/start_values.h"
 #include "estimation/parallel.h"
 
-
 namespace batch {
 
 void PrintTo(const Warning& w, std::ostream* os) {
@@ -213,7 +212,9 @@ TEST(FitSample, GivenStartsAndTheAutomaticStartForTheRest) {
   for (analysis::Observation& o : rising.retention) o.y = 0.5 - o.y;
   FitSettings all = settings;
   const double values[] = {0.05, 0.45, 0.3, 2.0};
-  for (int k : {1, 2, 3, 4}) all.coefficients[size_t(k - 1)].start = values[k - 1];
+  for (int k : {1, 2, 3, 4}) {
+    all.coefficients[size_t(k - 1)].start = values[k - 1];
+  }
   const SampleFit started = fit_sample(rising, all);
   EXPECT_NE(started.outcome, SampleOutcome::kSkipped) << started.reason;
   EXPECT_EQ(started.analysis->initial.value(3), 0.3);
@@ -226,10 +227,14 @@ TEST(FitSample, NoAutomaticStartSkipsWithTheReason) {
     std::string want;
   };
   const Case kCases[] = {
-      {__LINE__, {100, 100, 100, 100, 100, 100}, {0.3, 0.31, 0.32, 0.3, 0.29, 0.3},
+      {__LINE__,
+       {100, 100, 100, 100, 100, 100},
+       {0.3, 0.31, 0.32, 0.3, 0.29, 0.3},
        "the retention data hold a single pressure head, so the shape of the "
        "curve is not determined"},
-      {__LINE__, {1, 10, 100, 1000, 10000, 15000}, {0.1, 0.15, 0.2, 0.25, 0.3, 0.35},
+      {__LINE__,
+       {1, 10, 100, 1000, 10000, 15000},
+       {0.1, 0.15, 0.2, 0.25, 0.3, 0.35},
        "the water contents do not fall with suction: the wetter half of the "
        "heads holds no more water than the drier half"},
   };

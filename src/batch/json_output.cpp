@@ -1,8 +1,8 @@
 #include "batch/json_output.h"
 
 #include <cmath>
-#include <utility>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "batch/json_keys.h"
 #include "batch/property_table_csv.h"
@@ -178,10 +178,11 @@ Json log10_limits_json(const analysis::Analysis& a, const FitStatistics& s) {
       if (each.coefficient == coefficient) e = &each;
     }
     out[key] = nullptr;
-    out[null_key(key)] = e == nullptr   ? "not free in this fit"
-                         : !e->defined  ? kNoDashes
-                         : e->value <= 0.0 ? "the value is 0 or below: no logarithm"
-                                           : "not finite";
+    out[null_key(key)] = e == nullptr  ? "not free in this fit"
+                         : !e->defined ? kNoDashes
+                         : e->value <= 0.0
+                             ? "the value is 0 or below: no logarithm"
+                             : "not finite";
   }
   return out;
 }

@@ -154,10 +154,10 @@ std::vector<SummaryCell> summary_cells(const SampleFit& fit,
   for (const std::optional<analysis::LogLimits>* limits :
        {&s.Ks_log10, &s.alpha_log10}) {
     const bool shown = fitted && limits->has_value();
-    cells.push_back(number_cell(shown ? std::optional((*limits)->lower)
-                                      : std::nullopt));
-    cells.push_back(number_cell(shown ? std::optional((*limits)->upper)
-                                      : std::nullopt));
+    cells.push_back(
+        number_cell(shown ? std::optional((*limits)->lower) : std::nullopt));
+    cells.push_back(
+        number_cell(shown ? std::optional((*limits)->upper) : std::nullopt));
   }
   if (fit.starts) {
     cells.push_back(integer_cell(fit.starts->run));

@@ -48,9 +48,9 @@ inline constexpr std::array<std::string_view, 10> kTrailingColumns{
     "rmse_kd",    "aic",        "aicc",   "bic",          "warnings"};
 // Added after the warnings, in this order.
 inline constexpr std::array<std::string_view, 9> kTrustColumns{
-    "diagnostics",       "diagnostic_texts",  "Ks_log10_lower",
-    "Ks_log10_upper",    "alpha_log10_lower", "alpha_log10_upper",
-    "starts",            "starts_near_best",  "automatic_start_best"};
+    "diagnostics",    "diagnostic_texts",  "Ks_log10_lower",
+    "Ks_log10_upper", "alpha_log10_lower", "alpha_log10_upper",
+    "starts",         "starts_near_best",  "automatic_start_best"};
 
 // Every column name, in order.
 [[nodiscard]] std::vector<std::string> summary_columns();
