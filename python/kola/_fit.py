@@ -195,7 +195,8 @@ class Fit:
 
     params     {key: value} of the seven coefficients at the end (cm, cm/d);
                None values when the analysis was abandoned.
-    start      {key: value} the start values, as the analysis took them.
+    start      {key: value} the start values, as the analysis took them: those
+               of the fit kept (the best of the starts).
     free       keys of the coefficients fitted (in the order of corr).
     se, ci     {key: standard error}, {key: (lower, upper)} 95 % limits, for
                the free coefficients; None where the report prints dashes.
@@ -214,7 +215,6 @@ class Fit:
                diagnostics of kolafit's diagnostics and diagnostic_texts
                columns (codes such as "not-converged", "correlated",
                "ci-includes-zero").
-    start      the start of the fit kept (the best of the starts).
     statistics kolafit's figures of the fit: N, k (free coefficients), r2,
                ssq_theta, ssq_kd, ssq_weighted, rmse_theta, rmse_kd, aic,
                aicc, bic; None where undefined (and all but N and k None
