@@ -507,8 +507,8 @@ TEST_F(KolafitHollern, Json) {
                 R"(of Ks, -92.73 to 3968, includes 0."}])"));
   EXPECT_EQ(s["starts"], nlohmann::ordered_json::parse(
                              R"({"run": 1, "near_best": 1, "automatic_best": true})"));
-  EXPECT_EQ(keys_of(s["log10_limits"]), (std::vector<std::string>{"alpha", "Ks"}));
-  for (const char* key : {"alpha", "Ks"}) {
+  EXPECT_EQ(keys_of(s["log10_limits"]), (std::vector<std::string>{"Ks", "alpha"}));
+  for (const char* key : {"Ks", "alpha"}) {
     EXPECT_EQ(keys_of(s["log10_limits"][key]),
               (std::vector<std::string>{"lower", "upper"}));
   }

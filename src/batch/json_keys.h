@@ -65,8 +65,8 @@ inline constexpr std::string_view kDiagnostics = "diagnostics";
 // The multi-start (fitted, abandoned): {run, near_best, automatic_best};
 // in settings, --starts.
 inline constexpr std::string_view kStarts = "starts";
-// The 95 % limits of alpha and Ks taken on log10 (fitted):
-// {alpha: {lower, upper}, Ks: {...}}, each null where undefined.
+// The 95 % limits of Ks and alpha taken on log10 (fitted):
+// {Ks: {lower, upper}, alpha: {...}}, each null where undefined.
 inline constexpr std::string_view kLog10Limits = "log10_limits";
 inline constexpr std::string_view kCoefficients = "coefficients";      // by key
 inline constexpr std::string_view kStatistics = "statistics";          // fitted

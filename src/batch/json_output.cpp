@@ -162,11 +162,11 @@ Json statistics_json(const FitStatistics& s) {
   return out;
 }
 
-// alpha and Ks: their limits on log10, or null with the reason.
+// Ks and alpha: their limits on log10, or null with the reason.
 Json log10_limits_json(const analysis::Analysis& a, const FitStatistics& s) {
   Json out = Json::object();
   const std::pair<int, const std::optional<analysis::LogLimits>*> limits[] = {
-      {3, &s.alpha_log10}, {7, &s.Ks_log10}};
+      {7, &s.Ks_log10}, {3, &s.alpha_log10}};
   for (const auto& [coefficient, value] : limits) {
     const std::string key = key_of(coefficient);
     if (*value) {

@@ -11,7 +11,7 @@
 //   coefficients{theta_r: {name, value, free, used, start, se, t, lo95,
 //     hi95}, ...}, statistics{N, k, r2, ssq_theta, ssq_kd, ssq_weighted,
 //     rmse_theta, rmse_kd, aic, aicc, bic},
-//   log10_limits{alpha: {lower, upper}, Ks: {lower, upper}} (fitted; null
+//   log10_limits{Ks: {lower, upper}, alpha: {lower, upper}} (fitted; null
 //     where undefined), sums_of_squares{retention,
 //     retention_weighted, kd, kd_weighted, all, all_weighted},
 //   weights{W1, W2, W12}, correlation{coefficients[], matrix[][]},
