@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/multistart.h"
 #include "batch/fit_command.h"
 #include "batch/fit_settings.h"
 #include "batch/numbers.h"
@@ -50,14 +51,24 @@ Output:
   converged, nit, n_theta, n_kd, then for each of theta_r, theta_s,
   alpha_per_cm, n, m, l, Ks_cm_per_d the value and <name>_se, <name>_lo95,
   <name>_hi95, then r2, ssq_theta, ssq_kd, ssq_weighted, rmse_theta,
-  rmse_kd, aic, aicc, bic, warnings. Every file is written whole: after
-  Ctrl-C it holds the samples done, and no others.
+  rmse_kd, aic, aicc, bic, warnings, then diagnostics (codes separated by
+  ';'), diagnostic_texts, Ks_log10_lower, Ks_log10_upper,
+  alpha_log10_lower, alpha_log10_upper (the 95 % limits taken on log10),
+  starts, starts_near_best (within 0.1 % of the best sum of squares),
+  automatic_start_best. Every file is written whole: after Ctrl-C it holds
+  the samples done, and no others.
   --plot DIR: each fitted or abandoned sample's figures, named as its
   --report file with -retention and -conductivity (or -diffusivity, where
   the sample has K/D data) before the extension: the observed points, the
   fitted curve, the residuals and the coefficients with their standard
   errors. --overview FILE: one PDF of every sample's retention fit, 20
   small panels a page, skipped and abandoned samples with their reason.
+
+Starts:
+  Every free coefficient starts at the automatic start from the sample's
+  own data (--start NAME=VALUE: at VALUE); --starts N runs the fit from N
+  deterministic starts spread around it and keeps the best. A sample
+  without a sensible automatic start is skipped with the reason.
 
 Examples:
   kolafit fit lab_drying_h_t.csv
@@ -83,6 +94,7 @@ struct FitOptions {
   std::vector<std::string> fix, free, start;
   double W1 = 1.0;
   int MAXIT = 100;
+  int starts = analysis::kDefaultStarts;
   std::string csv, json, report, table;
   std::string plot, plot_format = "png", overview;
   int jobs = 0;
@@ -170,6 +182,7 @@ std::optional<std::string> request_of(const FitOptions& o,
   r.fit.W1 = o.W1;
   if (o.MAXIT < 1) return "--maxit " + std::to_string(o.MAXIT) + ": expected 1 or more";
   r.fit.MAXIT = o.MAXIT;
+  r.fit.starts = o.starts;  // CLI11 checked its range
   std::optional<std::string>* outputs[4] = {&r.csv, &r.json, &r.report_dir,
                                             &r.table_dir};
   const std::string* texts[4] = {&o.csv, &o.json, &o.report, &o.table};
@@ -252,6 +265,12 @@ void add_fit_command(CLI::App& app, Command& command) {
                   "weight of the K/D data against the retention data "
                   "(default 1)");
   fit->add_option("--maxit", o.MAXIT, "most iterations (default 100)");
+  fit->add_option("--starts", o.starts,
+                  "starts of the multi-start: the automatic start and N - 1 "
+                  "spread around it, the best fit kept; 1: the automatic "
+                  "start alone (default " +
+                      std::to_string(analysis::kDefaultStarts) + ")")
+      ->check(CLI::Range(1, batch::kMostStarts));
   o.output_options[0] =
       fit->add_option("--csv", o.csv, "write the summary CSV to FILE");
   o.output_options[1] = fit->add_option(

@@ -16,13 +16,15 @@ from kola import _kola
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 d = kola.read_datafile(ROOT / "examples" / "hollern" / "HOLLERN.DAT")
-# examples/hollern/KOLA.CTL: theta_r and l held, six iterations.
+# examples/hollern/KOLA.CTL: theta_r and l held, six iterations, from that
+# start alone.
 settings = dict(kd_x=d["kd_x"], kd_y=d["kd_y"], kd="k-of-h", fixed={"theta_r": 0.0, "l": 0.5},
-                start={"theta_s": 0.55, "alpha": 0.05, "n": 1.08, "Ks": 1500.0}, maxit=50)
+                start={"theta_s": 0.55, "alpha": 0.05, "n": 1.08, "Ks": 1500.0}, starts=1,
+                maxit=50)
 compiled = dict(kd="k-of-h", model="vg-mualem", only=None, log=True,
                 fixed={"theta_r": 0.0, "l": 0.5},
                 start={"theta_s": 0.55, "alpha": 0.05, "n": 1.08, "Ks": 1500.0}, w1=1.0,
-                maxit=50)
+                maxit=50, starts=1)
 fit = kola.fit(d["h"], d["theta"], **settings)
 h = np.logspace(-1, 4.5, 1_000_000)
 theta = np.linspace(0.30, 0.55, 1_000_000)

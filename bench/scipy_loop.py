@@ -9,7 +9,9 @@ MTYPE 3, MFIT 1): the sum over the points of (w (theta - theta(h)))^2 with
 theta(h) = theta_r + (theta_s - theta_r) (1 + (alpha h)^n)^-(1 - 1/n), n
 taken as at least 1.005 and h as at least 1e-5 cm, as kola's evaluation
 does; theta_r, theta_s, alpha and n free. Its starts are kola's (kolafit's
-start rule, read back from kola.fit(..., maxit=0).start). Each method is
+automatic start, read back from kola.fit(..., maxit=0).start), and kola's
+rows beside it run from that start alone (starts=1); fit_many with its
+default multi-start is timed too. Each method is
 scipy.optimize.least_squares with its default tolerances and numerical
 derivatives: "lm" (MINPACK's Levenberg-Marquardt, the method kola's
 Marquardt iteration is; unbounded) and "trf" with theta_r >= 0 (kola holds
@@ -124,16 +126,23 @@ def main():
           f"{cores} cores, load average {os.getloadavg()[0]:.1f}")
 
     rows = []
-    frame, best, median = timed(lambda: kola.fit_many(t.retention, jobs=1), args.repeat)
-    rows.append(("kola.fit_many, jobs=1", len(frame), best, median))
-    frame, best, median = timed(lambda: kola.fit_many(t.retention), args.repeat)
-    rows.append((f"kola.fit_many, jobs={cores} (all cores)", len(frame), best, median))
+    _, best, median = timed(lambda: kola.fit_many(t.retention, jobs=1), args.repeat)
+    rows.append(("kola.fit_many, jobs=1, 16 starts", len(t.retention.code.unique()), best,
+                 median))
+    _, best, median = timed(lambda: kola.fit_many(t.retention), args.repeat)
+    rows.append((f"kola.fit_many, jobs={cores}, 16 starts", len(t.retention.code.unique()),
+                 best, median))
+    frame, best, median = timed(lambda: kola.fit_many(t.retention, jobs=1, starts=1),
+                                args.repeat)
+    rows.append(("kola.fit_many, jobs=1, starts=1", len(frame), best, median))
+    frame, best, median = timed(lambda: kola.fit_many(t.retention, starts=1), args.repeat)
+    rows.append((f"kola.fit_many, jobs={cores}, starts=1", len(frame), best, median))
 
     def kola_loop():
-        return [kola.fit(h, theta, w_theta=w) for _, h, theta, w, _ in samples]
+        return [kola.fit(h, theta, w_theta=w, starts=1) for _, h, theta, w, _ in samples]
 
     _, best, median = timed(kola_loop, args.repeat)
-    rows.append(("kola.fit in a Python loop", len(samples), best, median))
+    rows.append(("kola.fit in a Python loop, starts=1", len(samples), best, median))
 
     fitted = frame[frame.outcome == "fitted"].set_index("id").ssq_weighted.to_dict()
     kola_ssq = {code: fitted[code] for code, *_ in samples if code in fitted}

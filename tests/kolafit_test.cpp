@@ -84,6 +84,12 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
        "kolafit: Could not convert: --maxit = abc\n" + more, ""},
       {__LINE__, {"fit", "s.csv", "--maxit", "0"}, 2,
        "kolafit fit: --maxit 0: expected 1 or more\n", ""},
+      {__LINE__, {"fit", "s.csv", "--starts", "0"}, 2,
+       "kolafit: --starts: Value 0 not in range 1 to 1000\n" + more, ""},
+      {__LINE__, {"fit", "s.csv", "--starts", "1001"}, 2,
+       "kolafit: --starts: Value 1001 not in range 1 to 1000\n" + more, ""},
+      {__LINE__, {"fit", "s.csv", "--starts", "1", "--quiet"}, 0, "",
+       "1 sample: 1 fitted"},
       {__LINE__, {"fit", "s.csv", "--w1", "-1"}, 2,
        "kolafit fit: --w1 -1: expected 0 or more\n", ""},
       {__LINE__, {"fit", "s.csv", "--jobs", "-1"}, 2,
@@ -208,7 +214,9 @@ const char* kHeader =
     "n,n_se,n_lo95,n_hi95,m,m_se,m_lo95,m_hi95,l,l_se,l_lo95,l_hi95,"
     "Ks_cm_per_d,Ks_cm_per_d_se,Ks_cm_per_d_lo95,Ks_cm_per_d_hi95,"
     "r2,ssq_theta,ssq_kd,ssq_weighted,rmse_theta,rmse_kd,aic,aicc,bic,"
-    "warnings\n";
+    "warnings,diagnostics,diagnostic_texts,Ks_log10_lower,Ks_log10_upper,"
+    "alpha_log10_lower,alpha_log10_upper,starts,starts_near_best,"
+    "automatic_start_best\n";
 
 void expect_row(const std::string& csv, const std::vector<Expected>& want) {
   ASSERT_TRUE(csv.starts_with(kHeader)) << csv;
@@ -238,8 +246,25 @@ void expect_criteria(const std::string& csv, int N, int k) {
   EXPECT_DOUBLE_EQ(std::stod(row["bic"]), fit_term + k * std::log(double(N)));
 }
 
+// The 95 % limits of a coefficient on log10, from the row's own value, SE
+// and upper limit (t = (hi95 - b) / SE): 10^(log10 b -+ t SE / (b ln 10)).
+void expect_log_limits(const std::string& csv, const std::string& value,
+                       const std::string& prefix) {
+  SCOPED_TRACE(prefix);
+  std::map<std::string, std::string> row = csv_row(csv);
+  const double b = std::stod(row[value]);
+  const double se = std::stod(row[value + "_se"]);
+  const double t = (std::stod(row[value + "_hi95"]) - b) / se;
+  const double h = t * se / (b * std::log(10.0));
+  EXPECT_NEAR(std::stod(row[prefix + "_log10_lower"]),
+              std::pow(10.0, std::log10(b) - h), 1e-12 * b);
+  EXPECT_NEAR(std::stod(row[prefix + "_log10_upper"]),
+              std::pow(10.0, std::log10(b) + h), 1e-12 * b);
+}
+
 // BENIN1 retention only, as tests/goldens/retention: the figures are those
-// of its hand-checked report expected/BENIN1.OUT.
+// of its hand-checked report expected/BENIN1.OUT, which starts from the
+// values given (--starts 1: that start alone).
 TEST(KolafitGolden, Benin1RetentionCsv) {
   ScratchFolder folder;
   copy_into(folder, source("examples/soils/benin1/BENIN1.DAT"), "BENIN1.DAT");
@@ -247,7 +272,7 @@ TEST(KolafitGolden, Benin1RetentionCsv) {
       folder.path(),
       {"fit", "BENIN1.DAT", "--start", "theta_r=0.05", "--start",
        "theta_s=0.4", "--start", "alpha=0.05", "--start", "n=2", "--maxit",
-       "30", "--csv", "fits.csv", "--quiet"});
+       "30", "--starts", "1", "--csv", "fits.csv", "--quiet"});
   ASSERT_TRUE(r.exited_with(0)) << visible(r.err);
   const std::string report =
       bytes_of(source("tests/goldens/retention/expected/BENIN1.OUT"));
@@ -285,13 +310,19 @@ TEST(KolafitGolden, Benin1RetentionCsv) {
                    {"ssq_kd", ""},             {"ssq_weighted", "~.00085"},
                    {"rmse_theta", "?"},        {"rmse_kd", ""},
                    {"aic", "?"},               {"aicc", "?"},
-                   {"bic", "?"},               {"warnings", ""}});
+                   {"bic", "?"},               {"warnings", ""},
+                   {"diagnostics", ""},        {"diagnostic_texts", ""},
+                   {"Ks_log10_lower", ""},     {"Ks_log10_upper", ""},
+                   {"alpha_log10_lower", "?"}, {"alpha_log10_upper", "?"},
+                   {"starts", "=1"},           {"starts_near_best", "=1"},
+                   {"automatic_start_best", "=true"}});
   std::map<std::string, std::string> row = csv_row(csv);
   // m = 1 - 1/n, and rmse from the sum of squares.
   EXPECT_DOUBLE_EQ(std::stod(row["m"]), 1.0 - 1.0 / std::stod(row["n"]));
   EXPECT_DOUBLE_EQ(std::stod(row["rmse_theta"]),
                    std::sqrt(std::stod(row["ssq_theta"]) / 8));
   expect_criteria(csv, 8, 4);
+  expect_log_limits(csv, "alpha_per_cm", "alpha");
 }
 
 // The HOLLERN example (examples/hollern): simultaneous fit on log K(h),
@@ -313,8 +344,8 @@ class KolafitHollern : public ::testing::Test {
         fit_.path(),
         {"fit", "HOLLERN.DAT", "--kd", "k-of-h", "--fix", "theta_r=0",
          "--start", "theta_s=0.55", "--start", "alpha=0.05", "--start",
-         "n=1.08", "--start", "Ks=1500", "--maxit", "50", "--csv", "h.csv",
-         "--json", "h.json", "--quiet"});
+         "n=1.08", "--start", "Ks=1500", "--maxit", "50", "--starts", "1",
+         "--csv", "h.csv", "--json", "h.json", "--quiet"});
     ASSERT_TRUE(r.exited_with(0)) << visible(r.err);
   }
 
@@ -365,12 +396,24 @@ TEST_F(KolafitHollern, Csv) {
                    {"ssq_kd", "~2.82848"},    {"ssq_weighted", "~.13444"},
                    {"rmse_theta", "?"},       {"rmse_kd", "?"},
                    {"aic", "?"},              {"aicc", "?"},
-                   {"bic", "?"},              {"warnings", ""}});
+                   {"bic", "?"},              {"warnings", ""},
+                   // The report's limits of KS to four digits.
+                   {"diagnostics", "=ci-includes-zero"},
+                   {"diagnostic_texts",
+                    "=The 95 % interval of Ks, -92.73 to 3968, includes 0."},
+                   {"Ks_log10_lower", "?"},   {"Ks_log10_upper", "?"},
+                   {"alpha_log10_lower", "?"}, {"alpha_log10_upper", "?"},
+                   {"starts", "=1"},          {"starts_near_best", "=1"},
+                   {"automatic_start_best", "=true"}});
   std::map<std::string, std::string> row = csv_row(csv);
   EXPECT_DOUBLE_EQ(std::stod(row["m"]), 1.0 - 1.0 / std::stod(row["n"]));
   EXPECT_DOUBLE_EQ(std::stod(row["rmse_kd"]),
                    std::sqrt(std::stod(row["ssq_kd"]) / 25));
   expect_criteria(csv, 50, 4);
+  expect_log_limits(csv, "alpha_per_cm", "alpha");
+  expect_log_limits(csv, "Ks_cm_per_d", "Ks");
+  // Positive where the plain limits of Ks are not.
+  EXPECT_GT(std::stod(row["Ks_log10_lower"]), 0.0);
 }
 
 std::vector<std::string> keys_of(const nlohmann::ordered_json& j) {
@@ -407,7 +450,8 @@ TEST_F(KolafitHollern, Json) {
             (std::vector<std::string>{
                 "id", "model", "MTYPE", "METHOD", "MFIT", "outcome",
                 "converged", "nit", "n_theta", "n_kd", "kd_kind", "log_kd",
-                "warnings", "coefficients", "statistics", "sums_of_squares",
+                "warnings", "diagnostics", "starts", "coefficients",
+                "statistics", "log10_limits", "sums_of_squares",
                 "weights", "correlation", "changes", "log", "evaluations",
                 "observed", "property_table"}));
   EXPECT_EQ(s["METHOD"], 4);
@@ -457,6 +501,24 @@ TEST_F(KolafitHollern, Json) {
   EXPECT_TRUE(wet[2].is_null());
   EXPECT_TRUE(s["property_table"].contains("rows_null"));
   EXPECT_EQ(s["log"]["entries"].back()["nit"], 6);
+  EXPECT_EQ(s["diagnostics"],
+            nlohmann::ordered_json::parse(
+                R"([{"code": "ci-includes-zero", "text": "The 95 % interval )"
+                R"(of Ks, -92.73 to 3968, includes 0."}])"));
+  EXPECT_EQ(s["starts"], nlohmann::ordered_json::parse(
+                             R"({"run": 1, "near_best": 1, "automatic_best": true})"));
+  EXPECT_EQ(keys_of(s["log10_limits"]), (std::vector<std::string>{"Ks", "alpha"}));
+  for (const char* key : {"Ks", "alpha"}) {
+    EXPECT_EQ(keys_of(s["log10_limits"][key]),
+              (std::vector<std::string>{"lower", "upper"}));
+  }
+  const auto& ks = s["coefficients"]["Ks"];
+  const double b = ks["value"].get<double>();
+  // t SE is hi95 - b.
+  const double h = (ks["hi95"].get<double>() - b) / (b * std::log(10.0));
+  EXPECT_NEAR(s["log10_limits"]["Ks"]["lower"].get<double>(),
+              std::pow(10.0, std::log10(b) - h), 1e-9 * b);
+  EXPECT_EQ(j["settings"]["starts"], 1);
   const std::string text = fit_.read("h.json");
   EXPECT_EQ(text.find("NaN"), std::string::npos);
   EXPECT_EQ(text.find("Infinity"), std::string::npos);
@@ -562,7 +624,25 @@ TEST(KolafitRun, FoldersTheConsoleWouldStopOn) {
   }
 }
 
-// The same bytes in every output for one thread and for eight.
+// The same bytes in every output for one thread and for eight, with the
+// default starts: the samples on the pool, or one sample whose starts are.
+TEST(KolafitFit, JobsOneEqualsJobsEightForOneSample) {
+  std::string outputs[2];
+  const char* jobs[2] = {"1", "8"};
+  for (int i = 0; i < 2; ++i) {
+    ScratchFolder folder;
+    copy_into(folder, source("examples/soils/hollern/HOLLERN.DAT"), "HOLLERN.DAT");
+    const ProcessResult r =
+        kolafit(folder.path(), {"fit", "HOLLERN.DAT", "--free", "l", "--jobs",
+                                jobs[i], "--csv", "f.csv", "--json", "f.json",
+                                "--quiet"});
+    ASSERT_TRUE(r.exited_with(0)) << visible(r.err);
+    outputs[i] = folder.read("f.csv") + folder.read("f.json");
+  }
+  EXPECT_NE(outputs[0].find(",16,"), std::string::npos) << outputs[0];
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST(KolafitFit, JobsOneEqualsJobsEight) {
   std::map<std::string, std::string> outputs[2];
   std::string out[2];
@@ -599,6 +679,8 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
   text += "flat,1,0.3\nflat,10,0.3\nflat,100,0.3\nflat,1000,0.3\nflat,10000,0.3\n";
   text += "b,1,40\nb,10,38\nb,30,35\nb,100,30\nb,1000,20\nb,10000,10\n";
   text += "z,1,0.40\nz,10,0.38\nz,30,0.35\nz,100,0.30\nz,1000,0.20\nz,10000,0.10\n";
+  text += "rise,1,0.10\nrise,10,0.15\nrise,30,0.2\nrise,100,0.25\nrise,1000,0.3\n"
+          "rise,10000,0.35\n";
   folder.write("mixed.csv", text);
   folder.write("k.csv", "code,h_cm,K\nz,1,0\nz,10,0\nz,100,-1\nq,1,0\n");
   const ProcessResult r =
@@ -612,14 +694,20 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
             "kolafit: flat: skipped: all water contents are equal\n"
             "kolafit: b: skipped: a water content above 1 (40); "
             "percentages need --theta-unit percent\n"
+            "kolafit: rise: skipped: the water contents do not fall with "
+            "suction: the wetter half of the heads holds no more water than "
+            "the drier half\n"
             "kolafit: q: skipped: no K/D value above 0 for a fit on log K/D\n");
   const std::string csv = folder.read("f.csv");
   std::vector<std::string> outcomes;
+  const auto names = batch::split_line(csv.substr(0, csv.find('\n')), ',');
+  const std::size_t warnings = std::size_t(
+      std::find(names.begin(), names.end(), "warnings") - names.begin());
   std::size_t at = csv.find('\n') + 1;
   while (at < csv.size()) {
     const std::size_t end = csv.find('\n', at);
     const auto cells = batch::split_line(csv.substr(at, end - at), ',');
-    outcomes.push_back(cells[0] + " " + cells[2] + " " + cells.back());
+    outcomes.push_back(cells[0] + " " + cells[2] + " " + cells.at(warnings));
     at = end + 1;
   }
   EXPECT_EQ(outcomes,
@@ -634,10 +722,13 @@ TEST(KolafitFit, BadSamplesAmongGoodOnes) {
                 "--theta-unit percent",
                 "z fitted 3 K/D values of 0 or below dropped (no logarithm); "
                 "fitted to the retention data alone",
+                "rise skipped the water contents do not fall with suction: the "
+                "wetter half of the heads holds no more water than the drier "
+                "half",
                 "q skipped no K/D value above 0 for a fit on log K/D; 1 K/D "
                 "value of 0 or below dropped (no logarithm)"}));
-  EXPECT_NE(r.out.find("7 samples: 2 fitted (2 converged, 0 stopped at "
-                       "MAXIT), 5 skipped, 0 abandoned\n"),
+  EXPECT_NE(r.out.find("8 samples: 2 fitted (2 converged, 0 stopped at "
+                       "MAXIT), 6 skipped, 0 abandoned\n"),
             std::string::npos)
       << r.out;
 }

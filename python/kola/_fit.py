@@ -75,11 +75,15 @@ def _coefficient_mapping(value, name, MTYPE, model):
     return out
 
 
-def settings(model, kd, log, only, fixed, start, w1, maxit, lowest_maxit):
+def settings(model, kd, log, only, fixed, start, w1, maxit, lowest_maxit, starts=None):
     """The checked settings of kola.fit and kola.fit_many, as keyword
     arguments of the compiled fits (kolafit's settings: `fixed` holds
-    coefficients, `start` frees the ones it names and starts them there)."""
+    coefficients, `start` frees the ones it names and starts them there;
+    `starts` None is kolafit's --starts default)."""
     MTYPE = MODELS[_checks.choice(model, "model", tuple(MODELS))]
+    if starts is None:
+        starts = _kola.default_starts
+    starts = _checks.integer(starts, "starts", 1, _kola.most_starts)
     kd = _checks.choice(kd, "kd", tuple(KD_KINDS))
     log = _checks.flag(log, "log")
     if only is not None:
@@ -102,7 +106,7 @@ def settings(model, kd, log, only, fixed, start, w1, maxit, lowest_maxit):
                              f"exactly 0 (its steps are relative); start near 0, or "
                              f"fixed={{{key!r}: 0}}")
     return dict(kd=kd, model=model, only=only, log=log, fixed=fixed, start=given,
-                w1=w1, maxit=maxit)
+                w1=w1, maxit=maxit, starts=starts)
 
 
 def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
@@ -133,13 +137,15 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
              group alone (K/D data of either kind).
       fixed  {key: value}: coefficients held at these values (kolafit's
              --fix).
-      start  "auto" (or None): start values from the data; a dict gives some
-             start values and frees the coefficients it names (l, say:
-             kolafit's --free and --start); the rest come from the data.
-             Keys: theta_r, theta_s, alpha, n, m, l, Ks. "auto" is
-             kolafit's start rule (src/batch/start_values.h).
-      starts None or 1. Several starts (multi-start) are not there yet: a
-             larger number raises NotImplementedError.
+      start  "auto" (or None): start values from the data, kolafit's
+             automatic start; a dict gives some start values and frees the
+             coefficients it names (l, say: kolafit's --free and --start);
+             the rest come from the data. Keys: theta_r, theta_s, alpha, n,
+             m, l, Ks.
+      starts the multi-start's number of starts (kolafit's --starts): the
+             start above and starts - 1 spread around it, the fit with the
+             least sum of squares kept. None: kolafit's default (16); 1: the
+             start above alone.
       w1     weight of the K/D group against the retention group.
       maxit  iteration limit (0: no fit, the model at the start values).
     Free by default: theta_r, theta_s, alpha, n; m for the vg-free models;
@@ -150,16 +156,12 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
     Bad data raise ValueError, wrong types TypeError, naming the argument;
     data kolafit would skip raise ValueError with kolafit's reason (fewer
     points than free coefficients + 1, all water contents equal, a water
-    content above 1). An analysis that cannot go on (a coefficient leaving
+    content above 1, no automatic start). An analysis that cannot go on (a coefficient leaving
     the model's domain) is a result: its outcome is "abandoned", its
     warnings say why.
     """
-    s = settings(model, kd, log, only, fixed, start, w1, maxit, 0)
+    s = settings(model, kd, log, only, fixed, start, w1, maxit, 0, starts)
     log = s["log"]
-    if starts is not None:
-        starts = _checks.integer(starts, "starts", 1, _MAX_ITERATIONS)
-        if starts > 1:
-            raise NotImplementedError("several starts (starts > 1) are not there yet")
 
     h, theta, w_theta = _pairs(
         h, "h", theta, "theta", w_theta, "w_theta",
@@ -193,7 +195,8 @@ class Fit:
 
     params     {key: value} of the seven coefficients at the end (cm, cm/d);
                None values when the analysis was abandoned.
-    start      {key: value} the start values, as the analysis took them.
+    start      {key: value} the start values, as the analysis took them: those
+               of the fit kept (the best of the starts).
     free       keys of the coefficients fitted (in the order of corr).
     se, ci     {key: standard error}, {key: (lower, upper)} 95 % limits, for
                the free coefficients; None where the report prints dashes.
@@ -208,7 +211,10 @@ class Fit:
     warnings   [(code, text)]: first those kolafit writes in its warnings
                column (why an analysis was abandoned, "abandoned"), then the
                settings the analysis changed (WCR and EXPO rules, n raised
-               to its bound, coefficients named in start held).
+               to its bound, coefficients named in start held), then the
+               diagnostics of kolafit's diagnostics and diagnostic_texts
+               columns (codes such as "not-converged", "correlated",
+               "ci-includes-zero").
     statistics kolafit's figures of the fit: N, k (free coefficients), r2,
                ssq_theta, ssq_kd, ssq_weighted, rmse_theta, rmse_kd, aic,
                aicc, bic; None where undefined (and all but N and k None
@@ -273,7 +279,8 @@ class Fit:
 
     @functools.cached_property
     def warnings(self):
-        return list(self._run.warnings) + _changes_of(self._run, self._freed)
+        return (list(self._run.warnings) + _changes_of(self._run, self._freed)
+                + list(self._run.diagnostics))
 
     @functools.cached_property
     def statistics(self):

@@ -132,12 +132,15 @@ def _table(table, table_name, id, x, x_what, y, y_what, w, w_what):
 
 def fit_many(retention, kd_data=None, *, id="code", h="h", theta="theta", w_theta=None,
              kd_x=None, kd_y=None, w_kd=None, kd="k-of-h", model="vg-mualem", only=None,
-             fixed=None, start="auto", w1=1.0, maxit=100, log=True, jobs=None):
+             fixed=None, start="auto", starts=None, w1=1.0, maxit=100, log=True,
+             jobs=None):
     """Fits many samples as `kolafit fit` does, one row per sample, and
     returns a pandas DataFrame with exactly the columns of kolafit's summary
     CSV (kola.SUMMARY_COLUMNS: id, model, outcome, converged, nit, n_theta,
     n_kd, each coefficient's value, _se, _lo95 and _hi95, r2, the sums of
-    squares, rmse, aic, aicc, bic, warnings), with the same values: each row
+    squares, rmse, aic, aicc, bic, warnings, diagnostics, diagnostic_texts,
+    the log10 limits of Ks and alpha, starts, starts_near_best,
+    automatic_start_best), with the same values: each row
     is made by kolafit's own code. The samples run on `jobs` C++ threads
     (None: every core) without the GIL; the result is the same for any jobs.
 
@@ -158,20 +161,22 @@ def fit_many(retention, kd_data=None, *, id="code", h="h", theta="theta", w_thet
     kolafit's warning in its sample's row. A text cell is read as kolafit
     reads a CSV cell.
 
-    model, only, fixed, start, w1, maxit, log: as kola.fit's (maxit 1 or
-    more). A sample kolafit cannot fit is a row with outcome "skipped" and
+    model, only, fixed, start, starts, w1, maxit, log: as kola.fit's (maxit
+    1 or more). A sample kolafit cannot fit is a row with outcome "skipped" and
     the reason in warnings; an abandoned run "abandoned"; the others go on.
 
     Columns: numbers as float64, NaN where kolafit's cell is empty (a value
-    that is undefined or not part of the fit); converged a nullable boolean
-    and nit, n_theta, n_kd nullable integers (pd.NA where empty); id, model,
-    outcome and warnings texts ("" where empty).
+    that is undefined or not part of the fit); converged and
+    automatic_start_best nullable booleans and nit, n_theta, n_kd, starts
+    and starts_near_best nullable integers (pd.NA where empty); id, model,
+    outcome, warnings, diagnostics and diagnostic_texts texts ("" where
+    empty).
 
     Raises TypeError for tables or columns of the wrong type, ValueError for
     a missing column, an unreadable or infinite value (kolafit's message,
     naming the table row as retention.iloc[i]) and bad settings.
     """
-    s = _settings(model, kd, log, only, fixed, start, w1, maxit, 1)
+    s = _settings(model, kd, log, only, fixed, start, w1, maxit, 1, starts)
     if jobs is None:
         jobs = _kola.available_cores()
     jobs = _checks.integer(jobs, "jobs", 1, _MAX_JOBS)

@@ -1,7 +1,8 @@
 // kola.fit and kola.fit_many through kolafit's own code: the sample fitted by
-// batch::fit_sample (its checks, start rule, defaults and statistics), its
-// row made by batch::summary_cells, its JSON by batch::sample_json and its
-// report by batch::sample_report. Nothing here recomputes a figure.
+// batch::fit_sample (its checks, starts, defaults, statistics and
+// diagnostics), its row made by batch::summary_cells, its JSON by
+// batch::sample_json and its report by batch::sample_report. Nothing here
+// recomputes a figure.
 #include "fits.h"
 
 #include <pybind11/stl.h>
@@ -101,7 +102,8 @@ int coefficient(const std::string& key, const char* what) {
 batch::FitSettings settings_of(const std::string& model,
                                const std::optional<std::string>& only, bool log,
                                const Values& fixed, const Values& start,
-                               double W1, int MAXIT, int lowest_MAXIT) {
+                               double W1, int MAXIT, int lowest_MAXIT,
+                               int starts) {
   using State = batch::CoefficientChoice::State;
   batch::FitSettings s;
   const std::optional<int> MTYPE = batch::parse_model(model);
@@ -139,6 +141,8 @@ batch::FitSettings settings_of(const std::string& model,
   s.W1 = W1;
   require_range(MAXIT, lowest_MAXIT, kMaxIterations, "maxit");
   s.MAXIT = MAXIT;
+  require_range(starts, 1, batch::kMostStarts, "starts");
+  s.starts = starts;
   if (std::optional<std::string> why = batch::settings_refusal(s)) {
     throw py::value_error(*why);
   }
@@ -160,7 +164,7 @@ std::shared_ptr<Run> fit(const Array& h, const Array& theta,
                          const std::string& kd, const std::string& model,
                          const std::optional<std::string>& only, bool log,
                          const Values& fixed, const Values& start, double W1,
-                         int MAXIT, Rendezvous* rendezvous) {
+                         int MAXIT, int starts, Rendezvous* rendezvous) {
   const std::span<const double> H = span_of(h, "h");
   const std::span<const double> T = span_of(theta, "theta");
   const std::span<const double> WT = span_of(w_theta, "w_theta");
@@ -188,7 +192,8 @@ std::shared_ptr<Run> fit(const Array& h, const Array& theta,
   const batch::KdKind kind = kd_kind_of(kd);
 
   auto run = std::make_shared<Run>();
-  run->settings = settings_of(model, only, log, fixed, start, W1, MAXIT, 0);
+  run->settings =
+      settings_of(model, only, log, fixed, start, W1, MAXIT, 0, starts);
   // The report prints the property table, and curves() reads it.
   run->settings.property_table = true;
   batch::Sample sample;
@@ -354,11 +359,11 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
                   const std::string& kd, const std::string& model,
                   const std::optional<std::string>& only, bool log,
                   const Values& fixed, const Values& start, double W1,
-                  int MAXIT, int jobs, Rendezvous* rendezvous) {
+                  int MAXIT, int starts, int jobs, Rendezvous* rendezvous) {
   require_range(jobs, 1, kMaxJobs, "jobs");
   const batch::KdKind kind = kd_kind_of(kd);
   const batch::FitSettings settings =
-      settings_of(model, only, log, fixed, start, W1, MAXIT, 1);
+      settings_of(model, only, log, fixed, start, W1, MAXIT, 1, starts);
   const batch::PointColumns retention =
       columns_of("retention", std::move(retention_ids), h, theta, w_theta,
                  retention_names);
@@ -532,6 +537,15 @@ void add_fits(py::module_& m) {
           [](const Run& r) { return rows_of(analysis_of(r).fitted_kd); })
       .def_property_readonly("warnings",
                              [](const Run& r) { return warnings_of(r.fit); })
+      .def_property_readonly(
+          "diagnostics",
+          [](const Run& r) {
+            py::list out;
+            for (const analysis::Diagnostic& d : r.fit.diagnostics) {
+              out.append(py::make_tuple(text(d.code), text(d.message)));
+            }
+            return out;
+          })
       .def_property_readonly("statistics",
                              [](const Run& r) { return statistics_of(r.fit); })
       .def_property_readonly("summary",
@@ -553,14 +567,15 @@ void add_fits(py::module_& m) {
   m.def("fit", &fit, py::arg("h"), py::arg("theta"), py::arg("w_theta"),
         py::arg("kd_x"), py::arg("kd_y"), py::arg("w_kd"), py::arg("kd"),
         py::arg("model"), py::arg("only"), py::arg("log"), py::arg("fixed"),
-        py::arg("start"), py::arg("w1"), py::arg("maxit"),
+        py::arg("start"), py::arg("w1"), py::arg("maxit"), py::arg("starts"),
         py::arg("rendezvous") = nullptr);
   m.def("fit_many", &fit_many, py::arg("retention_ids"), py::arg("h"),
         py::arg("theta"), py::arg("w_theta"), py::arg("retention_names"),
         py::arg("kd_ids"), py::arg("kd_x"), py::arg("kd_y"), py::arg("w_kd"),
         py::arg("kd_names"), py::arg("kd"), py::arg("model"), py::arg("only"),
         py::arg("log"), py::arg("fixed"), py::arg("start"), py::arg("w1"),
-        py::arg("maxit"), py::arg("jobs"), py::arg("rendezvous") = nullptr);
+        py::arg("maxit"), py::arg("starts"), py::arg("jobs"),
+        py::arg("rendezvous") = nullptr);
 
   const std::vector<std::string> names = batch::summary_columns();
   const std::vector<batch::SummaryCell::Kind> kinds =
@@ -591,6 +606,8 @@ void add_fits(py::module_& m) {
   m.attr("json_keys") = py::tuple(keys);
   m.attr("json_null_suffix") = py::str(batch::json_key::kNullSuffix);
   m.def("available_cores", &estimation::available_cores);
+  m.attr("default_starts") = analysis::kDefaultStarts;
+  m.attr("most_starts") = batch::kMostStarts;
 }
 
 }  // namespace kola_python

@@ -26,12 +26,13 @@ def hollern():
     return kola.read_datafile(HOLLERN / "HOLLERN.DAT")
 
 
-# The settings of examples/hollern/KOLA.CTL as kola.fit arguments.
+# The settings of examples/hollern/KOLA.CTL as kola.fit arguments: the
+# console runs from that start alone.
 HOLLERN_SETTINGS = dict(
     kd="k-of-h", log=True, model="vg-mualem",
     fixed={"theta_r": 0.0, "l": 0.5},
     start={"theta_s": 0.55, "alpha": 0.05, "n": 1.08, "Ks": 1500.0},
-    maxit=50)
+    starts=1, maxit=50)
 
 
 @pytest.fixture(scope="session")

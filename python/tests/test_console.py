@@ -87,7 +87,7 @@ def test_report_is_the_console_report(console, tmp_path, data, settings):
         if key != "m" or kola.MODELS[auto.model] <= 2:
             (start if free else fixed)[key] = value
     fit = kola.fit(d["h"], d["theta"], w_theta=d["w_theta"], start=start, fixed=fixed,
-                   maxit=60, **kd, **settings)
+                   starts=1, maxit=60, **kd, **settings)
     assert fit._run.initial_free == auto._run.initial_free
     title = f"KOLA.FIT AGAINST THE CONSOLE: {path.stem}"
     want = console_report(console, tmp_path, path,

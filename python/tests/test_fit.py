@@ -33,7 +33,9 @@ def test_views_of_one_fit(hollern_fit):
     assert f.ssq["all"] == f.ssq["theta"] + f.ssq["kd"]
     assert f.ssq["weighted"] == f.ssq["theta_weighted"] + f.ssq["kd_weighted"]
     assert f.start["theta_s"] == 0.55 and f.start["Ks"] == 1500.0
-    assert f.warnings == []
+    # The report's KS limits, -92.7332 and 3967.6584, to four digits.
+    assert f.warnings == [("ci-includes-zero",
+                           "The 95 % interval of Ks, -92.73 to 3968, includes 0.")]
     text = repr(f)
     assert text.startswith("kola.Fit(vg-mualem, k-of-h log: converged, 6 iterations)")
     assert "theta_r" in text and "(held)" in text and "(from n)" in text
@@ -48,7 +50,8 @@ def json_object_keys(value, inside=None):
         for key, v in value.items():
             if key.endswith(_kola.json_null_suffix):
                 assert key[:-len(_kola.json_null_suffix)] in value
-            elif inside != "coefficients" or key not in kola.COEFFICIENT_KEYS:
+            elif (inside not in ("coefficients", "log10_limits")
+                  or key not in kola.COEFFICIENT_KEYS):
                 keys.add(key)
             keys |= json_object_keys(v, key)
     elif isinstance(value, list):
@@ -133,7 +136,7 @@ def test_abandoned(data):
 
 @pytest.mark.parametrize("settings, warning", [
     (dict(), ("wcr_rule", "theta_r fell to 0.001 or below")),
-    (dict(start={"n": 1.02}, fixed={"theta_r": 0.0}),
+    (dict(start={"n": 1.02}, fixed={"theta_r": 0.0}, starts=1),
      ("n_restricted", "the start value of n, 1.02, is raised to 1.05")),
     (dict(only="retention", start={"Ks": 10.0}),
      ("held", "Ks is not fitted: retention data only")),
@@ -213,7 +216,8 @@ T = [0.40, 0.35, 0.25, 0.15]
     (dict(h=H, theta=T, start={"n": 1.5}, fixed={"n": 1.5}), ValueError,
      "'n' is both in fixed and in start"),
     (dict(h=H, theta=T, start={"n": math.nan}), ValueError, r"start\['n'\] is nan"),
-    (dict(h=H, theta=T, starts=4), NotImplementedError, "several starts"),
+    (dict(h=H, theta=T, starts=1001), ValueError, "starts is 1001"),
+    (dict(h=H, theta=T, starts=2.0), TypeError, "starts must be an integer"),
     (dict(h=H, theta=T, starts=0), ValueError, "starts is 0"),
     (dict(h=H, theta=T, maxit=-1), ValueError, "maxit is -1"),
     (dict(h=H, theta=T, maxit=2.5), TypeError, "maxit must be an integer"),
@@ -234,7 +238,7 @@ def test_the_compiled_module_refuses_what_could_break_it():
     e = np.zeros(0)
     good = dict(h=a, theta=t, w_theta=a, kd_x=e, kd_y=e, w_kd=e, kd="k-of-h",
                 model="vg-mualem", only=None, log=True, fixed={}, start={}, w1=1.0,
-                maxit=5)
+                maxit=5, starts=16)
     assert _kola.fit(**good).sample_outcome == "fitted"
     for change, match in [
         (dict(theta=t[:1]), "differ in length"),
@@ -245,6 +249,7 @@ def test_the_compiled_module_refuses_what_could_break_it():
         (dict(kd="k"), "kd must be"),
         (dict(only="all"), "only must be"),
         (dict(maxit=-1), "maxit must be from 0"),
+        (dict(starts=0), "starts must be from 1 to 1000"),
         (dict(fixed={"lambda": 1.0}), "not a coefficient"),
         (dict(fixed={"n": 1.5}, start={"n": 1.5}), "both in fixed and in start"),
         (dict(start={"n": math.inf}), r"start\[0\] is not a finite number"),

@@ -82,9 +82,11 @@ def assert_frame_is_rows(frame, rows):
 
 
 def flags_of(kd, model="vg-mualem", log=True, only=None, fixed=None, start=None, w1=1.0,
-             maxit=100):
+             maxit=100, starts=None):
     """kolafit's flags for kola.fit's settings."""
     flags = ["--kd", kd, "--model", model, "--w1", repr(w1), "--maxit", maxit]
+    if starts is not None:
+        flags += ["--starts", starts]
     if not log:
         flags.append("--linear")
     if only:
@@ -124,11 +126,14 @@ SOIL_CASES = [
 ]
 
 
+@pytest.mark.parametrize("starts", [None, 1], ids=["default-starts", "one-start"])
 @pytest.mark.parametrize("data, kd, settings", SOIL_CASES,
                          ids=[f"{d.split('/')[0]}-{i}" for i, (d, _, _) in enumerate(SOIL_CASES)])
-def test_example_soils_give_kolafits_numbers(kolafit, tmp_path, data, kd, settings):
+def test_example_soils_give_kolafits_numbers(kolafit, tmp_path, data, kd, settings, starts):
     """kola.fit on one sample is kolafit's row for it, its JSON and its
-    report; kola.fit_many on the same points is the same row."""
+    report; kola.fit_many on the same points is the same row; with the
+    default multi-start and with the automatic start alone."""
+    settings = dict(settings, starts=starts)
     path = SOILS / data
     reports = tmp_path / "reports"
     done = run_kolafit(kolafit, path, *flags_of(kd, **settings), "--csv", tmp_path / "k.csv",
@@ -148,6 +153,12 @@ def test_example_soils_give_kolafits_numbers(kolafit, tmp_path, data, kd, settin
     assert fit.report(path.stem).encode("ascii") == (reports / f"{path.stem}.out").read_bytes()
     mine = "; ".join(text for code, text in fit.warnings if code in KOLAFIT_CODES)
     assert mine == row["warnings"]
+    found = list(fit._run.diagnostics)  # the warnings' tail
+    assert fit.warnings[len(fit.warnings) - len(found):] == found
+    assert ";".join(c for c, _ in found) == row["diagnostics"]
+    assert "; ".join(t for _, t in found) == row["diagnostic_texts"]
+    if row["outcome"] == "fitted":
+        assert row["starts"] == str(starts or _kola.default_starts)
 
     retention = pd.DataFrame({"code": path.stem, "h": d["h"], "theta": d["theta"],
                               "w": d["w_theta"]})
@@ -203,6 +214,14 @@ def test_fit_many_on_pandas_frames_of_unsoda(unsoda_rows):
     # Integer ids are the same ids.
     by_number = kola.fit_many(pd.read_csv(UNSODA / files[0]).rename(columns={"h_cm": "h"}))
     assert_frame_is_rows(by_number, unsoda_rows[files[:1]])
+
+
+def test_fit_many_with_one_start_is_kolafits(kolafit, tmp_path):
+    rows = kolafit_csv(kolafit, tmp_path, UNSODA / "lab_drying_h_t.csv", "--starts", "1")
+    t = kola.read_csv(UNSODA / "lab_drying_h_t.csv")
+    frame = kola.fit_many(t.retention, starts=1)
+    assert_frame_is_rows(frame, rows)
+    assert set(frame.starts.dropna()) == {1}
 
 
 def test_fit_many_jobs_1_equals_jobs_8():
@@ -507,7 +526,7 @@ def test_fit_many_stops_at_ctrl_c():
     args = dict(retention_ids=ids, h=tile("h"), theta=tile("theta"), w_theta=None,
                 retention_names=("h", "theta", ""), kd_ids=[], kd_x=e, kd_y=e, w_kd=None,
                 kd_names=("", "", ""), kd="k-of-h", model="vg-mualem", only=None, log=True,
-                fixed={}, start={}, w1=1.0, maxit=100, jobs=1)
+                fixed={}, start={}, w1=1.0, maxit=100, starts=1, jobs=1)
     timer = threading.Timer(0.2, _thread.interrupt_main)
     began = time.perf_counter()
     timer.start()

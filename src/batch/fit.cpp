@@ -1,11 +1,13 @@
 #include "batch/fit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "batch/start_values.h"
+#include "analysis/multistart.h"
+#include "analysis/start_values.h"
 
 namespace batch {
 namespace {
@@ -68,6 +70,24 @@ std::optional<std::string> settle_head_signs(Sample& sample,
   warnings.push_back(
       {kWarningNegativeHeads, "negative heads taken as suctions"});
   return std::nullopt;
+}
+
+// The values of the coefficients no start is made for: those the analysis
+// holds (theta_s of a K(h) fit, l, Ks of a retention fit), and the free
+// ones until the automatic start replaces them. Inside every model's domain.
+constexpr std::array<double, analysis::kCoefficients> kHeldValues{
+    0.004, 0.4, 0.02, 2.5, 0.6, 0.5, 1.0};
+
+// The analysis' sentence as kolafit words its reasons: lower case (but
+// "K/D ..."), without the full stop.
+std::string reason_text(std::string sentence) {
+  if (sentence.size() > 1 &&
+      std::isupper(static_cast<unsigned char>(sentence[0])) &&
+      std::islower(static_cast<unsigned char>(sentence[1]))) {
+    sentence[0] = char(std::tolower(static_cast<unsigned char>(sentence[0])));
+  }
+  if (sentence.ends_with('.')) sentence.pop_back();
+  return sentence;
 }
 
 std::optional<std::string> water_content_refusal(const Sample& sample) {
@@ -139,6 +159,8 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
     s.bic = fit_term + k * std::log(N);
     if (s.N - s.k - 1 > 0) s.aicc = *s.aic + 2.0 * k * (k + 1.0) / (N - k - 1.0);
   }
+  s.alpha_log10 = analysis::log10_limits(a, 3);
+  s.Ks_log10 = analysis::log10_limits(a, 7);
   auto finite = [](std::optional<double>& v) {
     if (v && !std::isfinite(*v)) v.reset();
   };
@@ -148,6 +170,12 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
     finite(*v);
   }
   return s;
+}
+
+SampleFit failed_fit(std::string id, std::string_view what) {
+  SampleFit fit;
+  fit.id = std::move(id);
+  return skipped(std::move(fit), "the fit failed: " + std::string(what));
 }
 
 std::vector<Warning> reading_warnings(const Sample& sample) {
@@ -227,8 +255,6 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
     sample.kd.clear();
     sample.kd_kind.reset();
   }
-  const std::array<double, analysis::kCoefficients> start =
-      simple_start(sample, settings.MTYPE);
   analysis::Problem p;
   p.MTYPE = settings.MTYPE;
   p.MFIT = retention && kd ? 0 : (retention ? 1 : 2);
@@ -244,7 +270,7 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
     const CoefficientChoice& c = settings.coefficients[size_t(k - 1)];
     analysis::Coefficient& out = p.coefficients[size_t(k - 1)];
     out.name = padded_name(kReportNames[size_t(k - 1)]);
-    out.value = c.start.value_or(start[size_t(k - 1)]);
+    out.value = c.start.value_or(kHeldValues[size_t(k - 1)]);
     switch (c.state) {
       case CoefficientChoice::State::kDefault:
         out.free = free_by_default(k, settings.MTYPE, kd);
@@ -288,12 +314,64 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
     }
   }
 
-  analysis::Analysis a = analysis::analyse(p, options);
-  fit.problem = std::move(p);
+  // Start 0: --start's values, the automatic start for the other free
+  // coefficients. The multi-start computes the automatic start itself (and
+  // keeps its other minima) when nothing is given; MAXIT 0 evaluates the
+  // start, so it is made for a fit.
+  bool given = false, missing = false;
+  for (int k = 1; k <= analysis::kCoefficients; ++k) {
+    if (prepared.initial.flag(k) == 0) continue;
+    (settings.coefficients[size_t(k - 1)].start ? given : missing) = true;
+  }
+  analysis::MultiStartOptions starts{.starts = settings.starts,
+                                     .automatic = missing,
+                                     .executor = options.executor,
+                                     .cancel = options.cancel,
+                                     .deadline = options.deadline};
+  std::optional<analysis::StartValues> failed;
+  analysis::MultiStart ms;
+  if (missing && (given || p.MAXIT == 0)) {
+    analysis::Problem q = p;
+    q.MAXIT = std::max(1, q.MAXIT);
+    analysis::StartValues start = analysis::automatic_start(q);
+    if (start.ok()) {
+      for (int k = 1; k <= analysis::kCoefficients; ++k) {
+        const CoefficientChoice& c = settings.coefficients[size_t(k - 1)];
+        if (c.start || c.state == CoefficientChoice::State::kFixed) continue;
+        p.coefficients[size_t(k - 1)].value = start.values[size_t(k - 1)];
+      }
+      starts.automatic = false;
+    } else {
+      failed = std::move(start);
+    }
+  }
+  if (!failed) {
+    ms = analysis::analyse_multistart(p, starts);
+    if (!ms.start.ok()) failed = std::move(ms.start);
+  }
+  analysis::Analysis a;
+  if (failed && failed->code != analysis::kStartPreparation) {
+    fit.problem = std::move(p);
+    return skipped(std::move(fit), reason_text(failed->reason));
+  }
+  if (failed) {
+    // The preparation abandons the run whatever the start: its own line.
+    a = analysis::analyse(p, options);
+  } else if (!ms.best) {
+    fit.problem = std::move(p);
+    return skipped(std::move(fit), "no start was run");
+  } else {
+    a = std::move(*ms.best);
+    p = analysis::with_values(std::move(p),
+                              ms.runs[size_t(ms.best_start)].start);
+    fit.starts =
+        StartsRun{int(ms.runs.size()), ms.near_best, ms.first_was_best};
+  }
   switch (a.outcome) {
     case analysis::Outcome::kFitted:
       fit.outcome = SampleOutcome::kFitted;
       fit.statistics = statistics_of(a);
+      fit.diagnostics = analysis::diagnose(a, p);
       break;
     case analysis::Outcome::kAbandoned:
       fit.outcome = SampleOutcome::kAbandoned;
@@ -311,6 +389,11 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
       fit.reason = std::string(analysis::outcome_name(a));
       break;
   }
+  if (fit.outcome != SampleOutcome::kFitted &&
+      fit.outcome != SampleOutcome::kAbandoned) {
+    fit.starts.reset();
+  }
+  fit.problem = std::move(p);
   fit.analysis = std::move(a);
   return fit;
 }

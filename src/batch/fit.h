@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/diagnostics.h"
 #include "batch/fit_settings.h"
 #include "batch/sample.h"
 
@@ -37,6 +38,18 @@ struct FitStatistics {
   std::optional<double> ssq_theta, ssq_kd, ssq_weighted;  // as the report's
   std::optional<double> rmse_theta, rmse_kd;
   std::optional<double> aic, aicc, bic;
+  // The 95 % limits of alpha and Ks taken on log10; empty where the
+  // coefficient is not free or analysis::log10_limits has none.
+  std::optional<analysis::LogLimits> alpha_log10, Ks_log10;
+};
+
+// How the starts went, for a sample whose analysis ran (kFitted,
+// kAbandoned).
+struct StartsRun {
+  int run = 0;        // starts run (--starts, or fewer where the set is)
+  int near_best = 0;  // fitted within 0.1 % of the best SSQ
+  // Start 0 (the automatic start, --start's values where given) among them.
+  bool automatic_best = false;
 };
 
 struct SampleFit {
@@ -51,18 +64,32 @@ struct SampleFit {
   // kCancelled).
   std::optional<analysis::Problem> problem;
   std::optional<analysis::Analysis> analysis;
-  FitStatistics statistics;  // kFitted
+  FitStatistics statistics;                       // kFitted
+  std::vector<analysis::Diagnostic> diagnostics;  // kFitted
+  std::optional<StartsRun> starts;
 };
 
 // Fits one sample. Samples that cannot be fitted come back kSkipped with
 // the reason: an unreadable input, no data for the fit asked, fewer points
 // than free coefficients + 1, all water contents equal, a water content
-// outside 0..1, heads of both signs, no free coefficient. A K or D of 0 or
+// outside 0..1, heads of both signs, no free coefficient, no automatic
+// start (analysis::automatic_start's reason). A K or D of 0 or
 // below on a log fit drops that point with a warning (without K/D points
 // left a joint fit becomes a retention fit). Heads that are all 0 or below
 // are taken as suctions (their sign changed), with a warning.
+//
+// The start: --start's value for a coefficient it names, the automatic
+// start for every other free one; then the multi-start of settings.starts
+// from there (analysis::analyse_multistart), the best run kept. `problem`
+// holds that run's start. options.executor, when set, runs the starts on
+// its threads: it must not be the executor of a run in progress (a pool
+// that runs fit_sample itself). The result is the same with or without.
 [[nodiscard]] SampleFit fit_sample(Sample sample, const FitSettings& settings,
                                    const analysis::Options& options = {});
+
+// A sample whose fit threw (out of memory, say): skipped, its reason "the
+// fit failed: " and `what`, so that it keeps its row in every output.
+[[nodiscard]] SampleFit failed_fit(std::string id, std::string_view what);
 
 // The warnings of reading a sample, as fit_sample gives them: records of a
 // classic file beyond those read, rows without a complete point.

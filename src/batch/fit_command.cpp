@@ -232,6 +232,21 @@ int run_fit(const FitRequest& request, const Streams& streams) {
 
     for (long start = 0; start < total && !interrupted; start += chunk) {
       const int count = int(std::min(chunk, total - start));
+      // One sample alone runs its starts on the pool instead.
+      estimation::Executor* starts_on = count == 1 ? &pool : nullptr;
+      // A sample whose fit threw still gets its rows, with the reason; the
+      // message alone if even that cannot be made.
+      auto keep_row = [&](Rendered& out, long index, std::string_view what) {
+        const std::string& id = inputs.samples[size_t(index)].id;
+        out = Rendered{};
+        out.outcome = SampleOutcome::kSkipped;
+        out.message = id + ": skipped: the fit failed: " + std::string(what);
+        try {
+          out = render(failed_fit(id, what), settings, request, index == 0,
+                       id_width);
+        } catch (...) {
+        }
+      };
       auto task = [&](int i) {
         Rendered& out = done[size_t(i)];
         out = Rendered{};
@@ -240,18 +255,22 @@ int run_fit(const FitRequest& request, const Streams& streams) {
           const SampleEntry& entry = inputs.samples[size_t(start + i)];
           analysis::Options options;
           options.cancel = streams.cancel;
+          options.executor = starts_on;
           const SampleFit fit = fit_sample(
               load_sample(inputs, entry, request.read), settings, options);
           out = render(fit, settings, request, start + i == 0, id_width);
         } catch (const std::exception& failure) {
-          out = Rendered{};
-          out.outcome = SampleOutcome::kSkipped;
-          out.message = inputs.samples[size_t(start + i)].id +
-                        ": skipped: " + failure.what();
+          keep_row(out, start + i, failure.what());
+        } catch (...) {
+          keep_row(out, start + i, "an unknown error");
         }
         bar.add_done(1);
       };
-      pool.for_each(count, task);
+      if (starts_on != nullptr) {
+        task(0);
+      } else {
+        pool.for_each(count, task);
+      }
       if (request.plot_dir) {
         write_figures(done, count, start, request, names, pool);
       }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analysis/analysis.h"
+#include "analysis/multistart.h"
 
 namespace batch {
 
@@ -29,9 +30,14 @@ struct FitSettings {
   std::array<CoefficientChoice, analysis::kCoefficients> coefficients{};
   double W1 = 1.0;
   int MAXIT = 100;
+  // --starts: the multi-start's N; 1 runs the automatic start alone.
+  int starts = analysis::kDefaultStarts;
   // The property table is computed (for --json, --report, --table).
   bool property_table = false;
 };
+
+// The most --starts takes.
+inline constexpr int kMostStarts = 1000;
 
 // The --model names, MTYPE 1..6 in order.
 inline constexpr std::array<std::string_view, 6> kModelNames{

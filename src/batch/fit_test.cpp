@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "batch/start_values.h"
+#include "analysis/start_values.h"
+#include "estimation/parallel.h"
 
 namespace batch {
 
@@ -144,13 +146,166 @@ TEST(FitSample, NegativeHeadsAreTakenAsSuctions) {
   EXPECT_EQ(fit.problem->retention[1].x, 10.0);
 }
 
-TEST(FitSample, AnAbandonedRunGivesTheReportsLine) {
+// theta_s held below the start of theta_r.
+FitSettings wcs_below_wcr(int starts) {
   FitSettings settings;
   settings.coefficients[1].state = CoefficientChoice::State::kFixed;
-  settings.coefficients[1].fixed = 0.01;  // theta_s below theta_r
-  const SampleFit fit = fit_sample(sample_of(retention(8)), settings);
+  settings.coefficients[1].fixed = 0.01;
+  settings.coefficients[0].state = CoefficientChoice::State::kFree;
+  settings.coefficients[0].start = 0.05;
+  settings.starts = starts;
+  return settings;
+}
+
+TEST(FitSample, AnAbandonedRunGivesTheReportsLine) {
+  const SampleFit fit = fit_sample(sample_of(retention(8)), wcs_below_wcr(1));
   EXPECT_EQ(fit.outcome, SampleOutcome::kAbandoned);
   EXPECT_EQ(fit.reason, "WCS IS NOT GREATER THAN WCR, THIS CASE IS NOT EXECUTED");
+  ASSERT_TRUE(fit.starts);
+  EXPECT_EQ(fit.starts->run, 1);
+  EXPECT_EQ(fit.starts->near_best, 0);
+  EXPECT_FALSE(fit.starts->automatic_best);
+}
+
+// The other starts solve theta_r again, below theta_s: one of them is kept,
+// and the record says start 0 was not the best.
+TEST(FitSample, AStartThatAbandonsLosesToOneThatFits) {
+  const SampleFit fit = fit_sample(sample_of(retention(8)), wcs_below_wcr(4));
+  ASSERT_EQ(fit.outcome, SampleOutcome::kFitted) << fit.reason;
+  ASSERT_TRUE(fit.starts);
+  EXPECT_EQ(fit.starts->run, 4);
+  EXPECT_GE(fit.starts->near_best, 1);
+  EXPECT_FALSE(fit.starts->automatic_best);
+  // The problem holds the start of the run kept, as its report shows it.
+  EXPECT_LT(fit.problem->coefficients[0].value, 0.01);
+  EXPECT_EQ(fit.problem->coefficients[0].value, fit.analysis->initial.value(1));
+}
+
+TEST(FitSample, GivenStartsAndTheAutomaticStartForTheRest) {
+  const Sample s = sample_of(retention(8));
+  FitSettings settings;
+  settings.starts = 1;
+  const SampleFit automatic = fit_sample(s, settings);
+  ASSERT_EQ(automatic.outcome, SampleOutcome::kFitted) << automatic.reason;
+  ASSERT_TRUE(automatic.starts);
+  EXPECT_EQ(automatic.starts->run, 1);
+  EXPECT_TRUE(automatic.starts->automatic_best);
+  const analysis::StartValues want =
+      analysis::automatic_start(*automatic.problem);
+  ASSERT_TRUE(want.ok()) << want.reason;
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(automatic.analysis->initial.value(k), want.values[size_t(k - 1)])
+        << k;
+  }
+
+  settings.coefficients[3].start = 3.0;  // n
+  const SampleFit given = fit_sample(s, settings);
+  ASSERT_EQ(given.outcome, SampleOutcome::kFitted) << given.reason;
+  EXPECT_EQ(given.analysis->initial.value(4), 3.0);
+  for (int k : {1, 2, 3}) {
+    EXPECT_EQ(given.analysis->initial.value(k),
+              automatic.analysis->initial.value(k))
+        << k;
+  }
+  // Every free coefficient given: the data are not asked.
+  Sample rising = sample_of(retention(6));
+  for (analysis::Observation& o : rising.retention) o.y = 0.5 - o.y;
+  FitSettings all = settings;
+  const double values[] = {0.05, 0.45, 0.3, 2.0};
+  for (int k : {1, 2, 3, 4}) {
+    all.coefficients[size_t(k - 1)].start = values[k - 1];
+  }
+  const SampleFit started = fit_sample(rising, all);
+  EXPECT_NE(started.outcome, SampleOutcome::kSkipped) << started.reason;
+  EXPECT_EQ(started.analysis->initial.value(3), 0.3);
+}
+
+TEST(FitSample, NoAutomaticStartSkipsWithTheReason) {
+  struct Case {
+    int line;
+    std::vector<double> heads, theta;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {__LINE__,
+       {100, 100, 100, 100, 100, 100},
+       {0.3, 0.31, 0.32, 0.3, 0.29, 0.3},
+       "the retention data hold a single pressure head, so the shape of the "
+       "curve is not determined"},
+      {__LINE__,
+       {1, 10, 100, 1000, 10000, 15000},
+       {0.1, 0.15, 0.2, 0.25, 0.3, 0.35},
+       "the water contents do not fall with suction: the wetter half of the "
+       "heads holds no more water than the drier half"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Sample s = sample_of({});
+    for (size_t i = 0; i < c.heads.size(); ++i) {
+      s.retention.push_back({c.heads[i], c.theta[i], 0.0});
+    }
+    const SampleFit fit = fit_sample(s, {});
+    EXPECT_EQ(fit.outcome, SampleOutcome::kSkipped);
+    EXPECT_EQ(fit.reason, c.want);
+    EXPECT_FALSE(fit.starts);
+    EXPECT_FALSE(fit.analysis);
+  }
+  // A given start for the curve's shape needs none from the data.
+  Sample one_head = sample_of({});
+  for (double theta : {0.3, 0.31, 0.32, 0.3, 0.29, 0.3}) {
+    one_head.retention.push_back({100, theta, 0.0});
+  }
+  FitSettings shape_given;
+  shape_given.coefficients[2].start = 0.01;
+  shape_given.coefficients[3].start = 1.5;
+  EXPECT_EQ(fit_sample(one_head, shape_given).reason,
+            "the retention data hold a single pressure head, so the shape of "
+            "the curve is not determined");
+}
+
+TEST(FitSample, DiagnosticsAndLogLimitsOfAFit) {
+  const SampleFit fit =
+      fit_sample(sample_of(retention(8), conductivity(kGoodK)), {});
+  ASSERT_EQ(fit.outcome, SampleOutcome::kFitted) << fit.reason;
+  EXPECT_EQ(fit.diagnostics, analysis::diagnose(*fit.analysis, *fit.problem));
+  std::vector<std::string> codes;
+  for (const analysis::Diagnostic& d : fit.diagnostics) codes.push_back(d.code);
+  // The WCR rule holds theta_r at 0 (see StatisticsFollowTheirFormulas).
+  EXPECT_NE(std::find(codes.begin(), codes.end(), analysis::kThetaRZero),
+            codes.end());
+  for (int k : {3, 7}) {
+    SCOPED_TRACE(k);
+    const std::optional<analysis::LogLimits> want =
+        analysis::log10_limits(*fit.analysis, k);
+    const std::optional<analysis::LogLimits>& got =
+        k == 3 ? fit.statistics.alpha_log10 : fit.statistics.Ks_log10;
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(got->lower, want->lower);
+    EXPECT_EQ(got->upper, want->upper);
+    EXPECT_GT(got->lower, 0.0);
+  }
+  // A retention fit: Ks takes no part.
+  const SampleFit alone = fit_sample(sample_of(retention(8)), {});
+  EXPECT_TRUE(alone.statistics.alpha_log10);
+  EXPECT_FALSE(alone.statistics.Ks_log10);
+}
+
+// The starts on a pool give the bits they give one after another.
+TEST(FitSample, StartsOnAPoolGiveTheSameFit) {
+  const Sample s = sample_of(retention(8), conductivity(kGoodK));
+  FitSettings settings;
+  settings.coefficients[5].state = CoefficientChoice::State::kFree;  // l
+  const SampleFit serial = fit_sample(s, settings);
+  estimation::ThreadPool pool(4);
+  analysis::Options options;
+  options.executor = &pool;
+  const SampleFit pooled = fit_sample(s, settings, options);
+  ASSERT_EQ(serial.outcome, SampleOutcome::kFitted) << serial.reason;
+  ASSERT_EQ(pooled.outcome, SampleOutcome::kFitted);
+  EXPECT_EQ(serial.analysis->values, pooled.analysis->values);
+  EXPECT_EQ(serial.analysis->SSQ, pooled.analysis->SSQ);
+  EXPECT_EQ(serial.starts->near_best, pooled.starts->near_best);
+  EXPECT_EQ(serial.starts->run, analysis::kDefaultStarts);
 }
 
 TEST(FitSample, StatisticsFollowTheirFormulas) {
@@ -201,23 +356,6 @@ TEST(FitSample, CoefficientsThatTakeNoPartInAFit) {
       if (!coefficient_used(k, c.MFIT, c.METHOD)) unused.push_back(k);
     }
     EXPECT_EQ(unused, c.unused);
-  }
-}
-
-TEST(SimpleStart, NoStartValueIsZero) {
-  Sample dry = sample_of(retention(8));
-  for (analysis::Observation& o : dry.retention) o.y -= 0.05;  // min 0
-  Sample kd_only = sample_of({}, conductivity(kGoodK));
-  Sample d_only = sample_of({}, conductivity(kGoodK));
-  d_only.kd_kind = KdKind::kDofTheta;
-  for (analysis::Observation& o : d_only.kd) o.x = 0.3;
-  for (const Sample* s : {&dry, &kd_only, &d_only}) {
-    for (int MTYPE = 1; MTYPE <= 6; ++MTYPE) {
-      for (double v : simple_start(*s, MTYPE)) {
-        EXPECT_GT(v, 0.0) << MTYPE;
-        EXPECT_TRUE(std::isfinite(v));
-      }
-    }
   }
 }
 

@@ -59,6 +59,15 @@ inline constexpr std::string_view kKdKind =
 inline constexpr std::string_view kLogKd = "log_kd";  // K/D fitted on log10
 inline constexpr std::string_view kWarnings =
     "warnings";  // texts, as the CSV's
+// How far to trust the fit: [{code, text}], in analysis::diagnose's order
+// (empty unless fitted).
+inline constexpr std::string_view kDiagnostics = "diagnostics";
+// The multi-start (fitted, abandoned): {run, near_best, automatic_best};
+// in settings, --starts.
+inline constexpr std::string_view kStarts = "starts";
+// The 95 % limits of Ks and alpha taken on log10 (fitted):
+// {Ks: {lower, upper}, alpha: {...}}, each null where undefined.
+inline constexpr std::string_view kLog10Limits = "log10_limits";
 inline constexpr std::string_view kCoefficients = "coefficients";      // by key
 inline constexpr std::string_view kStatistics = "statistics";          // fitted
 inline constexpr std::string_view kSumsOfSquares = "sums_of_squares";  // fitted
@@ -87,6 +96,21 @@ inline constexpr std::string_view kSe = "se";
 inline constexpr std::string_view kT = "t";
 inline constexpr std::string_view kLo95 = "lo95";
 inline constexpr std::string_view kHi95 = "hi95";
+
+// diagnostics[]: the stable code and its sentence.
+inline constexpr std::string_view kCode = "code";
+inline constexpr std::string_view kText = "text";
+
+// starts: the starts run, those that ended within 0.1 % of the best sum of
+// squares, and whether start 0 (the automatic start, with --start's values
+// where given) was among them.
+inline constexpr std::string_view kRun = "run";
+inline constexpr std::string_view kNearBest = "near_best";
+inline constexpr std::string_view kAutomaticBest = "automatic_best";
+
+// log10_limits.<alpha|Ks>: the limits, 10^(log10 b -+ t SE / (b ln 10)).
+inline constexpr std::string_view kLower = "lower";
+inline constexpr std::string_view kUpper = "upper";
 
 // statistics: observations used, free coefficients, and the figures of the
 // summary CSV's columns of the same names.
@@ -170,7 +194,8 @@ inline constexpr std::array kEveryKey = {
     kKdWeighted, kAll, kAllWeighted, kW2, kW12, kMatrix, kItem, kCoefficient,
     kBefore, kAfter, kWhy, kBlocks, kEntries, kKind, kBlock, kSsq, kValues,
     kHCm, kFit, kResidual, kWeight, kKdX, kKdY, kX, kY, kStatus, kColumns,
-    kRows};
+    kRows, kDiagnostics, kStarts, kLog10Limits, kCode, kText, kRun,
+    kNearBest, kAutomaticBest, kLower, kUpper};
 // clang-format on
 
 }  // namespace batch::json_key

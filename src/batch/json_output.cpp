@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "batch/json_keys.h"
 #include "batch/property_table_csv.h"
@@ -92,7 +93,7 @@ std::string_view table_status(models::PropertyTable::Status status) {
   return "";
 }
 
-Json coefficients_of(const SampleFit& fit) {
+Json coefficients_of(const SampleFit& fit, const FitSettings& settings) {
   Json out = Json::object();
   const analysis::Problem* p = fit.problem ? &*fit.problem : nullptr;
   const analysis::Analysis* a =
@@ -111,11 +112,17 @@ Json coefficients_of(const SampleFit& fit) {
     c[k::kFree] = free;
     c[k::kUsed] = used;
     // The start as the run adjusted it (m follows from n under the tied
-    // models).
-    put(c, k::kStart,
-        fit.analysis ? fit.analysis->initial.value(k)
-                     : p->coefficients[size_t(k - 1)].value,
-        "");
+    // models). A sample skipped before its start was made has the values
+    // given alone.
+    const CoefficientChoice& choice = settings.coefficients[size_t(k - 1)];
+    std::optional<double> start;
+    if (fit.analysis) {
+      start = fit.analysis->initial.value(k);
+    } else if (fit.outcome != SampleOutcome::kSkipped || choice.start ||
+               choice.state == CoefficientChoice::State::kFixed || !free) {
+      start = p->coefficients[size_t(k - 1)].value;
+    }
+    put(c, k::kStart, start, "no start made: the sample is skipped");
     if (a != nullptr) {
       std::optional<double> value;
       if (used) value = a->values[size_t(k - 1)];
@@ -152,6 +159,31 @@ Json statistics_json(const FitStatistics& s) {
   put(out, k::kAicc, s.aicc,
       s.aic ? "N - k - 1 is 0 or less" : no_log);
   put(out, k::kBic, s.bic, no_log);
+  return out;
+}
+
+// Ks and alpha: their limits on log10, or null with the reason.
+Json log10_limits_json(const analysis::Analysis& a, const FitStatistics& s) {
+  Json out = Json::object();
+  const std::pair<int, const std::optional<analysis::LogLimits>*> limits[] = {
+      {7, &s.Ks_log10}, {3, &s.alpha_log10}};
+  for (const auto& [coefficient, value] : limits) {
+    const std::string key = key_of(coefficient);
+    if (*value) {
+      out[key] = {{k::kLower, (*value)->lower}, {k::kUpper, (*value)->upper}};
+      continue;
+    }
+    const analysis::Estimate* e = nullptr;
+    for (const analysis::Estimate& each : a.estimates) {
+      if (each.coefficient == coefficient) e = &each;
+    }
+    out[key] = nullptr;
+    out[null_key(key)] = e == nullptr  ? "not free in this fit"
+                         : !e->defined ? kNoDashes
+                         : e->value <= 0.0
+                             ? "the value is 0 or below: no logarithm"
+                             : "not finite";
+  }
   return out;
 }
 
@@ -285,6 +317,7 @@ std::string json_head(const FitSettings& settings, const ReadOptions& read,
   s[k::kLinear] = settings.linear;
   s[k::kW1] = settings.W1;
   s[k::kMAXIT] = settings.MAXIT;
+  s[k::kStarts] = settings.starts;
   s[k::kKITER] = 1;
   s[k::kNPTS] = 50;
   Json coefficients;
@@ -346,11 +379,22 @@ std::string sample_json(const SampleFit& fit, const FitSettings& settings,
   Json warnings = Json::array();
   for (const Warning& w : fit.warnings) warnings.push_back(w.text);
   j[k::kWarnings] = std::move(warnings);
-  j[k::kCoefficients] = coefficients_of(fit);
+  Json diagnostics = Json::array();
+  for (const analysis::Diagnostic& d : fit.diagnostics) {
+    diagnostics.push_back({{k::kCode, d.code}, {k::kText, d.message}});
+  }
+  j[k::kDiagnostics] = std::move(diagnostics);
+  if (fit.starts) {
+    j[k::kStarts] = {{k::kRun, fit.starts->run},
+                     {k::kNearBest, fit.starts->near_best},
+                     {k::kAutomaticBest, fit.starts->automatic_best}};
+  }
+  j[k::kCoefficients] = coefficients_of(fit, settings);
   if (fit.analysis) {
     const analysis::Analysis& a = *fit.analysis;
     if (fitted) {
       j[k::kStatistics] = statistics_json(fit.statistics);
+      j[k::kLog10Limits] = log10_limits_json(a, fit.statistics);
       const analysis::SumsOfSquares& sums = a.sums;
       j[k::kSumsOfSquares] = {{k::kRetention, sums.retention},
                               {k::kRetentionWeighted, sums.retention_weighted},

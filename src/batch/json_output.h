@@ -6,9 +6,13 @@
 // with one SAMPLE object a line, in input order:
 //   id, model, MTYPE, METHOD, MFIT, outcome, reason (skipped, abandoned),
 //   converged, nit, n_theta, n_kd, kd_kind, log_kd, warnings[],
+//   diagnostics[{code, text}], starts{run, near_best, automatic_best}
+//   (fitted, abandoned),
 //   coefficients{theta_r: {name, value, free, used, start, se, t, lo95,
 //     hi95}, ...}, statistics{N, k, r2, ssq_theta, ssq_kd, ssq_weighted,
-//     rmse_theta, rmse_kd, aic, aicc, bic}, sums_of_squares{retention,
+//     rmse_theta, rmse_kd, aic, aicc, bic},
+//   log10_limits{Ks: {lower, upper}, alpha: {lower, upper}} (fitted; null
+//     where undefined), sums_of_squares{retention,
 //     retention_weighted, kd, kd_weighted, all, all_weighted},
 //   weights{W1, W2, W12}, correlation{coefficients[], matrix[][]},
 //   changes[{item, coefficient, before, after, why}],
@@ -16,7 +20,8 @@
 //     value}]}, evaluations, observed{retention[{h_cm, theta, fit,
 //     residual, weight}], kd_x, kd_y, kd[{x, y, fit, residual, weight}]},
 //   property_table{status, columns[], rows[[...]]}, abandon_line.
-// The keys are named once, in batch/json_keys.h.
+// A coefficient's start is that of the run kept: the best of the
+// multi-start. The keys are named once, in batch/json_keys.h.
 // Units: cm, cm/d, cm2/d, 1/cm; K/D rows on the scale fitted (log10 on a
 // log fit). A number that is undefined is null, and the key
 // "<key>_null" beside it says why (for the correlation matrix,

@@ -114,7 +114,9 @@ TEST(SummaryCsv, ColumnsInTheirDocumentedOrder) {
       "n,n_se,n_lo95,n_hi95,m,m_se,m_lo95,m_hi95,l,l_se,l_lo95,l_hi95,"
       "Ks_cm_per_d,Ks_cm_per_d_se,Ks_cm_per_d_lo95,Ks_cm_per_d_hi95,"
       "r2,ssq_theta,ssq_kd,ssq_weighted,rmse_theta,rmse_kd,aic,aicc,bic,"
-      "warnings\n");
+      "warnings,diagnostics,diagnostic_texts,Ks_log10_lower,Ks_log10_upper,"
+      "alpha_log10_lower,alpha_log10_upper,starts,starts_near_best,"
+      "automatic_start_best\n");
 }
 
 TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
@@ -133,11 +135,27 @@ TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
   }
   EXPECT_EQ(summary_row(skipped, settings),
             "\"a,b\",vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
-                ",no data\n");
+                ",no data" + std::string(9, ',') + "\n");
 }
 
-// The keys of every object in `j` but those of coefficients (named by the
-// coefficient keys) and the "<key>_null" reasons.
+// A fit that threw keeps its place in the CSV and the JSON, with why.
+TEST(FailedFit, KeepsItsRowsWithTheReason) {
+  FitSettings settings;
+  const SampleFit fit = failed_fit("s1", "std::bad_alloc");
+  EXPECT_EQ(summary_row(fit, settings),
+            "s1,vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
+                ",the fit failed: std::bad_alloc" + std::string(9, ',') + "\n");
+  const auto j = nlohmann::ordered_json::parse(sample_json(fit, settings, true));
+  EXPECT_EQ(j["id"], "s1");
+  EXPECT_EQ(j["outcome"], "skipped");
+  EXPECT_EQ(j["reason"], "the fit failed: std::bad_alloc");
+  EXPECT_FALSE(j.contains("starts"));
+  EXPECT_EQ(j["diagnostics"], nlohmann::ordered_json::array());
+}
+
+// The keys of every object in `j` but those of coefficients and
+// log10_limits (named by the coefficient keys) and the "<key>_null"
+// reasons.
 void collect_keys(const nlohmann::ordered_json& j, bool coefficients,
                   std::set<std::string>& keys) {
   if (j.is_array()) {
@@ -148,7 +166,9 @@ void collect_keys(const nlohmann::ordered_json& j, bool coefficients,
   for (const auto& [key, value] : j.items()) {
     const bool reason = key.ends_with(json_key::kNullSuffix);
     if (!reason && !coefficients) keys.insert(key);
-    collect_keys(value, key == json_key::kCoefficients, keys);
+    collect_keys(value,
+                 key == json_key::kCoefficients || key == json_key::kLog10Limits,
+                 keys);
   }
 }
 
@@ -168,8 +188,10 @@ TEST(JsonKeys, EveryKeyWrittenIsANamedConstantAndNoneTwice) {
   FitSettings settings;
   settings.property_table = true;
   settings.coefficients[0].state = CoefficientChoice::State::kFixed;
+  settings.MAXIT = 2;  // not converged: a diagnostic
   const SampleFit fit = fit_sample(sample, settings);
   ASSERT_EQ(fit.outcome, SampleOutcome::kFitted) << fit.reason;
+  ASSERT_FALSE(fit.diagnostics.empty());
   ReadOptions read;
   read.id_column = "code";
   const std::string files[] = {"a.csv"};

@@ -17,6 +17,7 @@ std::vector<std::string> summary_columns() {
   }
   columns.insert(columns.end(), kTrailingColumns.begin(),
                  kTrailingColumns.end());
+  columns.insert(columns.end(), kTrustColumns.begin(), kTrustColumns.end());
   return columns;
 }
 
@@ -48,6 +49,9 @@ std::vector<SummaryCell::Kind> summary_column_kinds() {
       kTrailingColumns.size() - 1;
   kinds.insert(kinds.end(), numbers, Kind::kNumber);
   kinds.push_back(Kind::kText);  // warnings
+  kinds.insert(kinds.end(), {Kind::kText, Kind::kText, Kind::kNumber,
+                             Kind::kNumber, Kind::kNumber, Kind::kNumber,
+                             Kind::kInteger, Kind::kInteger, Kind::kBoolean});
   return kinds;
 }
 
@@ -135,6 +139,36 @@ std::vector<SummaryCell> summary_cells(const SampleFit& fit,
     cells.push_back(fitted ? number_cell(v) : SummaryCell{});
   }
   cells.push_back(text_cell(notes_of(fit)));
+
+  std::string codes, texts;
+  for (const analysis::Diagnostic& d : fit.diagnostics) {
+    if (!codes.empty()) {
+      codes += ';';
+      texts += "; ";
+    }
+    codes += d.code;
+    texts += d.message;
+  }
+  cells.push_back(text_cell(std::move(codes)));
+  cells.push_back(text_cell(std::move(texts)));
+  for (const std::optional<analysis::LogLimits>* limits :
+       {&s.Ks_log10, &s.alpha_log10}) {
+    const bool shown = fitted && limits->has_value();
+    cells.push_back(
+        number_cell(shown ? std::optional((*limits)->lower) : std::nullopt));
+    cells.push_back(
+        number_cell(shown ? std::optional((*limits)->upper) : std::nullopt));
+  }
+  if (fit.starts) {
+    cells.push_back(integer_cell(fit.starts->run));
+    cells.push_back(integer_cell(fit.starts->near_best));
+    SummaryCell best;
+    best.kind = SummaryCell::Kind::kBoolean;
+    best.boolean = fit.starts->automatic_best;
+    cells.push_back(best);
+  } else {
+    cells.insert(cells.end(), 3, SummaryCell{});
+  }
   return cells;
 }
 

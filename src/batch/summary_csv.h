@@ -4,7 +4,10 @@
 //   for each of theta_r, theta_s, alpha_per_cm, n, m, l, Ks_cm_per_d:
 //     the value, then <name>_se, <name>_lo95, <name>_hi95,
 //   r2, ssq_theta, ssq_kd, ssq_weighted, rmse_theta, rmse_kd, aic, aicc,
-//   bic, warnings.
+//   bic, warnings,
+//   diagnostics, diagnostic_texts, Ks_log10_lower, Ks_log10_upper,
+//   alpha_log10_lower, alpha_log10_upper, starts, starts_near_best,
+//   automatic_start_best.
 // outcome is fitted, skipped or abandoned; converged is true or false for a
 // fitted sample (false: stopped at MAXIT); nit the iterations of the final
 // block. A coefficient's value is its final value (fixed ones as given),
@@ -12,7 +15,14 @@
 // for a fixed coefficient and where the report prints dashes. Numbers are
 // in their shortest round-trip form, an undefined value an empty cell. The
 // reason of a skipped or abandoned sample leads the warnings cell, then
-// the warnings, separated by "; ". Lines end with LF.
+// the warnings, separated by "; ". diagnostics holds the codes of a fitted
+// sample, separated by ";", diagnostic_texts their sentences, separated by
+// "; " (both empty when there are none); the log10 limits are empty where
+// the coefficient is not free or they are undefined. starts is the number
+// of starts run, starts_near_best those that ended within 0.1 % of the best
+// sum of squares, automatic_start_best whether start 0 (the automatic
+// start, --start's values where given) was among them: filled for fitted
+// and abandoned samples. Lines end with LF.
 #ifndef KOLA_BATCH_SUMMARY_CSV_H_
 #define KOLA_BATCH_SUMMARY_CSV_H_
 
@@ -36,6 +46,11 @@ inline constexpr std::array<std::string_view, 4> kEstimateSuffixes{
 inline constexpr std::array<std::string_view, 10> kTrailingColumns{
     "r2",         "ssq_theta",  "ssq_kd", "ssq_weighted", "rmse_theta",
     "rmse_kd",    "aic",        "aicc",   "bic",          "warnings"};
+// Added after the warnings, in this order.
+inline constexpr std::array<std::string_view, 9> kTrustColumns{
+    "diagnostics",    "diagnostic_texts",  "Ks_log10_lower",
+    "Ks_log10_upper", "alpha_log10_lower", "alpha_log10_upper",
+    "starts",         "starts_near_best",  "automatic_start_best"};
 
 // Every column name, in order.
 [[nodiscard]] std::vector<std::string> summary_columns();
@@ -53,8 +68,9 @@ struct SummaryCell {
 };
 
 // What each column holds where it is not empty, in column order: id,
-// model, outcome and warnings a text; converged true or false; nit,
-// n_theta and n_kd a whole number; every other column a number.
+// model, outcome, warnings, diagnostics and diagnostic_texts a text;
+// converged and automatic_start_best true or false; nit, n_theta, n_kd,
+// starts and starts_near_best a whole number; every other column a number.
 [[nodiscard]] std::vector<SummaryCell::Kind> summary_column_kinds();
 
 // The cells of one sample's row, one per column (summary_columns()).
