@@ -2,8 +2,8 @@
 # table server::assets() returns. Run as cmake -DWEB=dir -DOUT=file -P.
 set(files index.html style.css app.js)
 set(paths "/" "/style.css" "/app.js")
-set(types "text/html; charset=utf-8" "text/css; charset=utf-8"
-          "text/javascript; charset=utf-8")
+# Each with "; charset=utf-8" (not written here: ';' splits a CMake list).
+set(types text/html text/css text/javascript)
 set(body "// Generated from web/ by src/server/embed.cmake; not edited.\n")
 string(APPEND body "#include \"server/assets.h\"\n\nnamespace server {\nnamespace {\n")
 set(table "")
@@ -18,7 +18,7 @@ foreach(i RANGE ${last})
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
   string(APPEND body "constexpr char kFile${i}[] = {${bytes} 0};\n")
-  string(APPEND table "    {\"${path}\", \"${type}\", {kFile${i}, ${size}}},\n")
+  string(APPEND table "    {\"${path}\", \"${type}\\073 charset=utf-8\", {kFile${i}, ${size}}},\n")
 endforeach()
 string(APPEND body "constexpr Asset kAssets[] = {\n${table}};\n}  // namespace\n\n")
 string(APPEND body "std::span<const Asset> assets() { return kAssets; }\n\n}  // namespace server\n")

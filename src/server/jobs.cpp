@@ -121,7 +121,9 @@ std::optional<std::string> JobStore::csv(const std::string& id) {
   return out;
 }
 
-std::optional<std::string> JobStore::sample(const std::string& id, long index) {
+std::optional<std::string> JobStore::sample(
+    const std::string& id, long index,
+    const std::vector<plot::Format>& formats) {
   std::shared_ptr<Job> job;
   {
     std::lock_guard lock(mutex_);
@@ -132,7 +134,9 @@ std::optional<std::string> JobStore::sample(const std::string& id, long index) {
     }
   }
   // A fit once stored is not changed: drawn outside the lock.
-  return fit_json(*job->fits[size_t(index)], job->call);
+  FitCall call = job->call;
+  call.figures = formats;
+  return fit_json(*job->fits[size_t(index)], call);
 }
 
 void JobStore::run() {

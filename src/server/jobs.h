@@ -47,9 +47,10 @@ class JobStore {
                                                   long from = 0);
   // The summary CSV of the rows finished so far, in input order.
   [[nodiscard]] std::optional<std::string> csv(const std::string& id);
-  // fit_json of row `index` (once fitted).
-  [[nodiscard]] std::optional<std::string> sample(const std::string& id,
-                                                  long index);
+  // fit_json of row `index` (once fitted), its figures in `formats`.
+  [[nodiscard]] std::optional<std::string> sample(
+      const std::string& id, long index,
+      const std::vector<plot::Format>& formats);
 
   // Ends the running job (its fits are cancelled) and the queue; the jobs
   // left say "stopped".

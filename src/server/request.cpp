@@ -173,6 +173,12 @@ std::optional<ApiError> read_key(const std::string& key, const Json& value,
   if (key == "name") {
     std::string name;
     if (auto e = want_string(value, key, name)) return e;
+    if (name.find_first_not_of(" \t") != std::string::npos) call.id = name;
+    return std::nullopt;
+  }
+  if (key == "file") {
+    std::string name;
+    if (auto e = want_string(value, key, name)) return e;
     call.id = id_of_name(name);
     const std::size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name.erase(0, slash + 1);
@@ -465,9 +471,25 @@ std::string version_json(const Limits& limits) {
   for (std::string_view key : analysis::kCoefficientKeys) {
     keys.push_back(std::string(key));
   }
+  // The units kolafit fit's help lists, first the base unit.
+  auto units = [](batch::Quantity q) {
+    Json list = Json::array();
+    std::string_view choices = batch::unit_choices(q);
+    while (!choices.empty()) {
+      const std::size_t bar = choices.find('|');
+      list.push_back(std::string(choices.substr(0, bar)));
+      choices = bar == std::string_view::npos ? "" : choices.substr(bar + 1);
+    }
+    return list;
+  };
   return dumped(Json{
       {"kolafit", std::string(batch::kVersion)},
       {"models", std::move(models)},
+      {"units",
+       {{"h", units(batch::Quantity::kHead)},
+        {"theta", units(batch::Quantity::kWaterContent)},
+        {"K", units(batch::Quantity::kConductivity)},
+        {"D", units(batch::Quantity::kDiffusivity)}}},
       {"coefficients", std::move(keys)},
       {"limits",
        {{"body_bytes", limits.body_bytes},

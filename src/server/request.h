@@ -5,8 +5,10 @@
 //
 // A fit request (POST /api/fit, POST /api/batch) is one JSON object:
 //   data        the text: CSV, bare columns h theta [K], or a data file
-//   name        the sample id where the text has none; an uploaded file's
-//               name is cut to its stem ("HOLLERN.DAT" -> "HOLLERN")
+//   name        the sample id where the text has none (default "sample")
+//   file        instead of name: the uploaded file's name, which names the
+//               text in messages and, cut to its stem, the sample
+//               ("HOLLERN.DAT" -> "HOLLERN"), as kolafit fit names it
 //   format      "auto" (default), "csv", "columns", "datafile"
 //   model       a kolafit fit --model name (default "vg-mualem")
 //   only        "data" (default), "retention", "conductivity"
@@ -92,7 +94,8 @@ struct Limits;
 [[nodiscard]] std::string timed_out_reason(const Limits& limits);
 
 // The answer to GET /api/version: kolafit's version, the models (name and
-// title, in --model order), the coefficient keys, and the limits.
+// title, in --model order), the units of each quantity (kolafit fit's
+// names, the base unit first), the coefficient keys, and the limits.
 [[nodiscard]] std::string version_json(const Limits& limits);
 
 }  // namespace server

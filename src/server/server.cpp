@@ -144,10 +144,19 @@ std::optional<FitCall> Server::Impl::call_of(const httplib::Request& req,
 void Server::Impl::fit(const httplib::Request& req, httplib::Response& res) {
   std::optional<FitCall> call = call_of(req, res);
   if (!call) return;
-  TextSamples read = samples_of_text(call->data, call->source, call->id,
-                                     call->read, call->format, 1);
+  TextSamples read =
+      samples_of_text(call->data, call->source, call->id, call->read,
+                      call->format, options.limits.batch_samples);
   if (!read.error.empty()) {
     refuse(res, {422, read.error, "data"});
+    return;
+  }
+  if (read.samples.size() > 1) {
+    // The page sends these to /api/batch.
+    refuse(res, {422,
+                 "the data hold " + std::to_string(read.samples.size()) +
+                     " samples; POST them to /api/batch",
+                 "samples"});
     return;
   }
   batch::Sample& sample = read.samples.front();
@@ -220,9 +229,13 @@ void Server::Impl::routes() {
     http.Get(std::string(asset.path),
              [&asset](const httplib::Request&, httplib::Response& res) {
                res.set_content(asset.bytes.data(), asset.bytes.size(),
-                               std::string(asset.type).c_str());
+                               asset.type.data());
              });
   }
+  // Browsers ask for it; the page has none.
+  http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 204;
+  });
   http.Get("/api/version", [this](const httplib::Request&, httplib::Response& res) {
     reply(res, 200, version_json(options.limits));
   });
@@ -259,8 +272,10 @@ void Server::Impl::routes() {
            });
   http.Get(R"(/api/batch/([0-9a-f]{32})/samples/([0-9]{1,9}))",
            [this](const httplib::Request& req, httplib::Response& res) {
+             std::vector<plot::Format> formats{plot::Format::kSvg};
+             if (req.get_param_value("png") == "1") formats.push_back(plot::Format::kPng);
              std::optional<std::string> fit =
-                 jobs.sample(req.matches[1], std::stol(req.matches[2]));
+                 jobs.sample(req.matches[1], std::stol(req.matches[2]), formats);
              if (!fit) {
                refuse(res, {404, "no such batch job, or that sample is not done", "id"});
                return;

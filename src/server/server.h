@@ -9,7 +9,7 @@
 //   GET  /api/batch/ID           progress and the rows done (jobs.h);
 //                                ?from=N: rows N on
 //   GET  /api/batch/ID/csv       the summary CSV of the rows done
-//   GET  /api/batch/ID/samples/N fit_json of row N
+//   GET  /api/batch/ID/samples/N fit_json of row N; ?png=1: with PNGs
 //
 // Every answer but the page's files is JSON; an error is {"error",
 // "where"} with 400 (a bad request), 403 (Host or Origin not this
