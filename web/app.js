@@ -259,8 +259,12 @@ function showResult(result, text, request, batch) {
     if (value === '') continue;
     const free = sample && sample.coefficients && sample.coefficients[key]
       ? sample.coefficients[key].free : true;
+    const model = column(result, 'model');
+    // m of vg-mualem and vg-burdine follows from n; of Brooks and Corey it is 1.
+    const note = free ? '' : key === 'm' && !model.startsWith('vg-free')
+      ? (model.startsWith('bc-') ? ' (is 1)' : ' (from n)') : ' (fixed)';
     const tr = element('tr');
-    tr.appendChild(element('th', (kCoefficientNames[key] || key) + (free ? '' : ' (fixed)'), { scope: 'row' }));
+    tr.appendChild(element('th', (kCoefficientNames[key] || key) + note, { scope: 'row' }));
     for (const suffix of ['', '_se', '_lo95', '_hi95']) tr.appendChild(element('td', column(result, name + suffix)));
     estimates.appendChild(tr);
   }
