@@ -113,9 +113,15 @@ std::vector<batch::CsvRecord> records_of(std::string_view text,
     field.clear();
     at_start = true;
   };
+  // Blanks that end a line split by blanks are no cell.
+  auto last_field = [&] {
+    if (!(delimiter == ' ' && at_start && field.empty() && !record.fields.empty())) {
+      end_field();
+    }
+  };
   auto end_record = [&] {
     if (any) {
-      end_field();
+      last_field();
       records.push_back(std::move(record));
     }
     record = batch::CsvRecord{};
@@ -166,19 +172,8 @@ std::vector<batch::CsvRecord> records_of(std::string_view text,
   }
   if (any) {
     record.open_quote = quoted;
-    // Blanks at the end of a line split by blanks are no cell.
-    if (!(delimiter == ' ' && at_start && field.empty() && !record.fields.empty())) {
-      end_field();
-    }
+    last_field();
     records.push_back(std::move(record));
-  }
-  if (delimiter == ' ') {
-    // Blanks that start a line split by blanks are no cell either.
-    for (batch::CsvRecord& r : records) {
-      if (r.fields.size() > 1 && r.fields.front().empty()) {
-        r.fields.erase(r.fields.begin());
-      }
-    }
   }
   return records;
 }
