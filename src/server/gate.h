@@ -1,12 +1,14 @@
 // The fit slots: at most `slots` fits run at once, whoever asks (a fit
 // request on a connection's thread, a batch's pool). A fit waits for a slot
-// a bounded time or gives up; no thread is started for it.
+// a bounded time or gives up; no thread is started for it. Slots go to the
+// waiters in the order they came, so that no request starves under load.
 #ifndef KOLA_SERVER_GATE_H_
 #define KOLA_SERVER_GATE_H_
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace server {
@@ -22,8 +24,12 @@ class FitGate {
   void leave();
 
  private:
+  struct Waiter {
+    std::condition_variable wake;
+    bool granted = false;  // leave() handed it its slot
+  };
   std::mutex mutex_;
-  std::condition_variable freed_;
+  std::deque<Waiter*> waiting_;  // in the order they came
   int free_;
 };
 

@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +33,7 @@ constexpr const char* kPolicy =
 // Connections waiting for a thread, beyond which the accepting thread
 // waits too and the kernel's backlog holds the rest.
 constexpr std::size_t kQueuedConnections = 256;
+constexpr int kBacklog = 256;
 
 // httplib's own pool queues without bound.
 class BoundedPool final : public httplib::TaskQueue {
@@ -123,6 +125,7 @@ struct Server::Impl {
   JobStore jobs;
   httplib::Server http;
   int port = 0;
+  int listen_fd = -1;  // the listening socket, once bound
   std::vector<std::string> hosts;
 };
 
@@ -181,21 +184,22 @@ void Server::Impl::fit(const httplib::Request& req, httplib::Response& res) {
     fit_options.deadline =
         std::chrono::steady_clock::now() + seconds(options.limits.fit_seconds);
     fit = batch::fit_sample(std::move(sample), call->settings, fit_options);
-  }
-  switch (fit.outcome) {
-    case batch::SampleOutcome::kCancelled:
-      refuse(res, {503,
-                   stopping ? "the server is stopping"
-                            : timed_out_reason(options.limits),
-                   ""});
-      return;
-    case batch::SampleOutcome::kSkipped:
-      refuse(res, {422, fit.id + ": not fitted: " + fit.reason, "data"});
-      return;
-    case batch::SampleOutcome::kFitted:
-    case batch::SampleOutcome::kAbandoned:
-      reply(res, 200, fit_json(fit, *call));
-      return;
+    switch (fit.outcome) {
+      case batch::SampleOutcome::kCancelled:
+        refuse(res, {503,
+                     stopping ? "the server is stopping"
+                              : timed_out_reason(options.limits),
+                     ""});
+        return;
+      case batch::SampleOutcome::kSkipped:
+        refuse(res, {422, fit.id + ": not fitted: " + fit.reason, "data"});
+        return;
+      case batch::SampleOutcome::kFitted:
+      case batch::SampleOutcome::kAbandoned:
+        // The figures take as long as the fit: drawn in its slot.
+        reply(res, 200, fit_json(fit, *call));
+        return;
+    }
   }
 }
 
@@ -274,6 +278,15 @@ void Server::Impl::routes() {
            [this](const httplib::Request& req, httplib::Response& res) {
              std::vector<plot::Format> formats{plot::Format::kSvg};
              if (req.get_param_value("png") == "1") formats.push_back(plot::Format::kPng);
+             GateSlot slot(gate,
+                           std::chrono::steady_clock::now() +
+                               seconds(options.limits.fit_wait_seconds),
+                           stopping);
+             if (!slot.held()) {
+               res.set_header("Retry-After", "5");
+               refuse(res, {503, "every fit slot stayed busy; try again", ""});
+               return;
+             }
              std::optional<std::string> fit =
                  jobs.sample(req.matches[1], std::stol(req.matches[2]), formats);
              if (!fit) {
@@ -328,6 +341,13 @@ Server::Server(ServeOptions options)
   s.http.set_read_timeout(std::chrono::seconds(10));
   s.http.set_write_timeout(std::chrono::seconds(10));
   s.http.set_keep_alive_timeout(5);
+  // A browser or client keeps its connection: fewer connects under load.
+  s.http.set_keep_alive_max_count(100);
+  s.http.set_socket_options([&s](int fd) {
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    s.listen_fd = fd;
+  });
   s.routes();
 }
 
@@ -345,6 +365,9 @@ std::optional<std::string> Server::bind() {
     return "cannot listen on " + host + ":" + std::to_string(s.options.port) +
            ": the port is in use, or the address is not this machine's";
   }
+  // httplib listens with a backlog of 5: connects beyond it under load wait
+  // a second for the SYN's retry. Listening again only sets a longer one.
+  if (s.listen_fd >= 0) ::listen(s.listen_fd, kBacklog);
   s.hosts = allowed_hosts(host, s.port);
   return std::nullopt;
 }
