@@ -344,8 +344,11 @@ Server::Server(ServeOptions options)
   // A browser or client keeps its connection: fewer connects under load.
   s.http.set_keep_alive_max_count(100);
   s.http.set_socket_options([&s](int fd) {
-    const int yes = 1;
+    // A second server on the port fails to bind, rather than sharing it
+    // (httplib asks for SO_REUSEPORT).
+    const int yes = 1, no = 0;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &no, sizeof no);
     s.listen_fd = fd;
   });
   s.routes();
