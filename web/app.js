@@ -40,8 +40,11 @@ function clear(node) {
   while (node.firstChild) node.removeChild(node.firstChild);
 }
 
-function fillSelect(select, values) {
+// A unit: the first choice leaves it to the header (h_kPa, theta_percent),
+// kolafit's base unit where the header names none.
+function fillUnits(select, values) {
   clear(select);
+  select.appendChild(element('option', values[0] + ', or as the header says', { value: '' }));
   for (const v of values) select.appendChild(element('option', v, { value: v }));
 }
 
@@ -453,10 +456,10 @@ async function start() {
     model.appendChild(element('option', m.title + ' (' + m.name + ')', { value: m.name }));
   }
   model.value = 'vg-mualem';
-  fillSelect($('unit-h'), version.units.h);
-  fillSelect($('unit-theta'), version.units.theta);
-  fillSelect($('unit-k'), version.units.K);
-  fillSelect($('unit-d'), version.units.D);
+  fillUnits($('unit-h'), version.units.h);
+  fillUnits($('unit-theta'), version.units.theta);
+  fillUnits($('unit-k'), version.units.K);
+  fillUnits($('unit-d'), version.units.D);
   coefficientKeys = version.coefficients;
   coefficientRows();
   $('fit-form').addEventListener('submit', fit);

@@ -328,6 +328,22 @@ TEST(Serve, ConcurrentFitsAllAnswerAlike) {
   }
 }
 
+TEST(Serve, AFitPastItsTimeBoundIsRefused) {
+  Limits limits;
+  limits.fit_seconds = 0;
+  Running s(limits);
+  httplib::Client c = s.client();
+  httplib::Result r = post(c, "/api/fit", {{"data", std::string(kFiveHeads)}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_EQ(body_of(r)["error"], "the fit took longer than 0 s, the server's bound for one fit");
+  const std::string id = body_of(post(c, "/api/batch", {{"data", std::string(kFiveHeads)}}))["id"];
+  const Json done = finished(c, id);
+  ASSERT_EQ(done["rows"].size(), 1u);
+  EXPECT_EQ(done["rows"][0]["outcome"], "cancelled");
+  EXPECT_EQ(done["rows"][0]["reason"], "the fit took longer than 0 s, the server's bound for one fit");
+}
+
 TEST(Serve, StopEndsARunningBatchAndFreesThePort) {
   int port = 0;
   std::string id;

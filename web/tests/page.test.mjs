@@ -105,6 +105,27 @@ describe('one sample', () => {
     await context.close();
   });
 
+  test('units come from the header, or from the unit chosen for bare columns', async () => {
+    const rows = [[1, 0.40], [10, 0.38], [100, 0.30], [1000, 0.20], [10000, 0.10]];
+    const { page, context } = await openPage();
+    const thetaS = async () => {
+      await page.click('#fit');
+      await page.waitForSelector('#result:not([hidden]) #estimates tbody tr');
+      const value = await page.textContent('#estimates tbody tr:nth-child(2) td');
+      await page.$eval('#result', (e) => { e.hidden = true; });
+      return value;
+    };
+    await page.fill('#data', 'h_kPa,theta\n' + rows.map((r) => r.join(',')).join('\n'));
+    const fromHeader = await thetaS();
+    await page.fill('#data', rows.map((r) => r.join(' ')).join('\n'));
+    await page.selectOption('#unit-h', 'kPa');
+    const fromChoice = await thetaS();
+    assert.equal(fromChoice, fromHeader);
+    await page.selectOption('#unit-h', 'cm');
+    assert.notEqual(await thetaS(), fromHeader);
+    await context.close();
+  });
+
   test('a bad paste shows its message next to the box', async () => {
     const cases = [
       { data: 'h,theta\n1,0.40\n10,0,38\n', want: /pasted data line 3: 3 cells where the header has 2/ },
