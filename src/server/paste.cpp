@@ -1,6 +1,8 @@
 #include "server/paste.h"
 
+#include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "batch/data_file_input.h"
 #include "textio/reading.h"
@@ -99,11 +101,14 @@ batch::CsvLayout columns_layout(std::size_t cells,
 
 }  // namespace
 
-std::vector<batch::CsvRecord> records_of(std::string_view text,
-                                         char delimiter) {
+namespace {
+
+// Hands each record to `take` until it returns false.
+void for_each_record(std::string_view text, char delimiter,
+                     const std::function<bool(batch::CsvRecord&)>& take) {
   const std::string_view body = without_bom(text);
   const std::int64_t skipped = std::int64_t(text.size() - body.size());
-  std::vector<batch::CsvRecord> records;
+  bool going = true;
   batch::CsvRecord record;
   std::string field;
   bool quoted = false, at_start = true, any = false;
@@ -122,14 +127,14 @@ std::vector<batch::CsvRecord> records_of(std::string_view text,
   auto end_record = [&] {
     if (any) {
       last_field();
-      records.push_back(std::move(record));
+      going = take(record);
     }
     record = batch::CsvRecord{};
     field.clear();
     at_start = true;
     any = false;
   };
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  for (std::size_t i = 0; i < body.size() && going; ++i) {
     const char c = body[i];
     if (!any) {
       if (c == '\r' || c == '\n') {
@@ -170,11 +175,22 @@ std::vector<batch::CsvRecord> records_of(std::string_view text,
       at_start = false;
     }
   }
-  if (any) {
+  if (any && going) {
     record.open_quote = quoted;
     last_field();
-    records.push_back(std::move(record));
+    take(record);
   }
+}
+
+}  // namespace
+
+std::vector<batch::CsvRecord> records_of(std::string_view text,
+                                         char delimiter) {
+  std::vector<batch::CsvRecord> records;
+  for_each_record(text, delimiter, [&](batch::CsvRecord& record) {
+    records.push_back(std::move(record));
+    return true;
+  });
   return records;
 }
 
@@ -190,7 +206,13 @@ TextSamples samples_of_text(std::string_view text, std::string_view source,
     return out;
   }
   const char delimiter = delimiter_of(line);
-  std::vector<batch::CsvRecord> records = records_of(text, delimiter);
+  // The first two records decide what the text is; the rest are read one
+  // at a time, so that a large text is not held twice.
+  std::vector<batch::CsvRecord> records;
+  for_each_record(text, delimiter, [&](batch::CsvRecord& record) {
+    records.push_back(std::move(record));
+    return records.size() < 2;
+  });
   const std::vector<std::string>& cells =
       records.empty() ? std::vector<std::string>{} : records.front().fields;
 
@@ -243,9 +265,10 @@ TextSamples samples_of_text(std::string_view text, std::string_view source,
   layout->notes.clear();
 
   std::unordered_map<std::string, std::size_t> by_id;
-  for (std::size_t r = header ? 1 : 0; r < records.size(); ++r) {
-    const batch::CsvRecord& record = records[r];
-    if (blank_record(record)) continue;
+  bool first = true;
+  for_each_record(text, delimiter, [&](batch::CsvRecord& record) {
+    if (std::exchange(first, false) && header) return true;
+    if (blank_record(record)) return true;
     std::string sample_id = id;
     if (layout->id.present()) {
       const std::size_t c = std::size_t(layout->id.index);
@@ -259,12 +282,14 @@ TextSamples samples_of_text(std::string_view text, std::string_view source,
                     ": more than " + std::to_string(max_samples) +
                     (max_samples == 1 ? " sample" : " samples") +
                     " (ids in column '" + layout->id.name + "')";
-        return out;
+        return false;
       }
       out.samples.emplace_back().id = sample_id;
     }
     batch::add_row(*layout, record, where, out.samples[it->second]);
-  }
+    return true;
+  });
+  if (!out.error.empty()) return out;
   if (out.samples.empty()) {
     out.error = where + ": no data below the header";
   }
