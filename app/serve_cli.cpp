@@ -36,7 +36,8 @@ server binds 127.0.0.1 unless --host says otherwise; any other address
 lets other machines reach it, and kolafit says so. Ctrl-C stops it: the
 batches running end and the port is freed.
 
-Limits: a request body of 20 MB (413 above it); 1000 samples per batch;
+Limits: a request body of 20 MB (413 above it); 20000 points a sample;
+1000 samples and 200000 points per batch;
 30 s per fit; --jobs fits at once, a fit waiting up to 10 s for a slot
 (503 after it); 16 batch jobs kept, each for an hour after it finished.
 

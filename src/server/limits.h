@@ -10,6 +10,10 @@ namespace server {
 struct Limits {
   std::size_t body_bytes = 20u << 20;  // larger: 413
   std::size_t batch_samples = 1000;    // samples of one batch
+  // Points (retention and K/D) of one sample, and of one batch: an answer
+  // holds every point several times over (observed rows, report, JSON).
+  std::size_t sample_points = 20000;
+  std::size_t batch_points = 200000;
   int fits_at_once = 4;                // fits running at once
   double fit_wait_seconds = 10.0;      // for a free fit slot, then 503
   double fit_seconds = 30.0;           // one fit's time bound

@@ -296,4 +296,24 @@ TextSamples samples_of_text(std::string_view text, std::string_view source,
   return out;
 }
 
+std::optional<std::string> points_refusal(
+    const std::vector<batch::Sample>& samples, std::size_t per_sample,
+    std::size_t in_all) {
+  std::size_t total = 0;
+  for (const batch::Sample& s : samples) {
+    const std::size_t points = s.retention.size() + s.kd.size();
+    if (points > per_sample) {
+      return "sample " + s.id + ": " + std::to_string(points) +
+             " points; the server fits at most " + std::to_string(per_sample) +
+             " a sample (kolafit fit takes more)";
+    }
+    total += points;
+  }
+  if (total > in_all) {
+    return std::to_string(total) + " points; the server fits at most " +
+           std::to_string(in_all) + " in one batch (kolafit fit takes more)";
+  }
+  return std::nullopt;
+}
+
 }  // namespace server

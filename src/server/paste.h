@@ -6,6 +6,7 @@
 #define KOLA_SERVER_PASTE_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,13 @@ struct TextSamples {
                                           const batch::ReadOptions& options,
                                           TextFormat format,
                                           std::size_t max_samples);
+
+// Why `samples` are more than a server fits: a sample of more than
+// `per_sample` points (retention and K/D), or more than `in_all` points
+// together; nullopt when they are not.
+[[nodiscard]] std::optional<std::string> points_refusal(
+    const std::vector<batch::Sample>& samples, std::size_t per_sample,
+    std::size_t in_all);
 
 // The records of a CSV text, split as batch::CsvReader splits a file's
 // (quotes, CR, LF or CR LF, a byte order mark at the start, empty lines no

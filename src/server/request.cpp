@@ -494,6 +494,8 @@ std::string version_json(const Limits& limits) {
       {"limits",
        {{"body_bytes", limits.body_bytes},
         {"batch_samples", limits.batch_samples},
+        {"sample_points", limits.sample_points},
+        {"batch_points", limits.batch_points},
         {"fits_at_once", limits.fits_at_once},
         {"fit_seconds", limits.fit_seconds},
         {"jobs", limits.jobs}}}});

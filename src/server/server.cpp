@@ -167,6 +167,11 @@ void Server::Impl::fit(const httplib::Request& req, httplib::Response& res) {
     refuse(res, {422, *sample.error, "data"});
     return;
   }
+  if (std::optional<std::string> why = points_refusal(
+          read.samples, options.limits.sample_points, options.limits.sample_points)) {
+    refuse(res, {422, *why, "data"});
+    return;
+  }
   const auto now = std::chrono::steady_clock::now();
   batch::SampleFit fit;
   {
@@ -211,6 +216,11 @@ void Server::Impl::batch(const httplib::Request& req, httplib::Response& res) {
                       call->format, options.limits.batch_samples);
   if (!read.error.empty()) {
     refuse(res, {422, read.error, "data"});
+    return;
+  }
+  if (std::optional<std::string> why = points_refusal(
+          read.samples, options.limits.sample_points, options.limits.batch_points)) {
+    refuse(res, {422, *why, "data"});
     return;
   }
   const std::size_t total = read.samples.size();

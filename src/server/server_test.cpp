@@ -290,6 +290,27 @@ TEST(Serve, BatchesAreCappedAndExpire) {
   EXPECT_EQ(many->status, 422);
   EXPECT_EQ(body_of(many)["error"], "pasted data line 4: more than 2 samples (ids in column 'id')");
 
+  Limits small;
+  small.sample_points = 5;
+  small.batch_points = 8;
+  Running p(small);
+  httplib::Client q = p.client();
+  std::string six = std::string(kFiveHeads) + "20000,0.05\n";
+  httplib::Result big = post(q, "/api/fit", {{"data", six}});
+  EXPECT_EQ(big->status, 422);
+  EXPECT_EQ(body_of(big)["error"],
+            "sample sample: 6 points; the server fits at most 5 a sample (kolafit fit takes more)");
+  std::string two = "id,h,theta\n";
+  for (const char* id : {"a", "b"}) {
+    for (const char* row : {"1,0.4", "10,0.3", "100,0.2", "1000,0.1", "10000,0.05"}) {
+      two += std::string(id) + "," + row + "\n";
+    }
+  }
+  httplib::Result both = post(q, "/api/batch", {{"data", two}});
+  EXPECT_EQ(both->status, 422);
+  EXPECT_EQ(body_of(both)["error"],
+            "10 points; the server fits at most 8 in one batch (kolafit fit takes more)");
+
   Limits brief;
   brief.job_seconds = 0;
   Running t(brief);
