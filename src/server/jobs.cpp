@@ -58,6 +58,8 @@ std::optional<std::string> JobStore::add(FitCall call,
                                          std::vector<batch::Sample> samples) {
   auto job = std::make_shared<Job>();
   job->call = std::move(call);
+  // Read already: the text is not kept for the job's hour.
+  std::string().swap(job->call.data);
   job->fits.resize(samples.size());
   job->rows.resize(samples.size());
   job->samples = std::move(samples);
