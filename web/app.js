@@ -386,10 +386,11 @@ async function runBatch(body) {
     download('samples.csv', new Blob([await r.text()], { type: 'text/csv' }));
   });
   downloads.appendChild(csv);
+  let open = 0;  // the first row not filled: the rows before it are not asked again
   const poll = async () => {
     let status;
     try {
-      const r = await fetch('/api/batch/' + id);
+      const r = await fetch('/api/batch/' + id + '?from=' + open);
       status = await r.json();
       if (r.status !== 200) throw new Error(status.error);
     } catch (e) {
@@ -398,6 +399,7 @@ async function runBatch(body) {
       return;
     }
     for (const row of status.rows) fillRow(shown[row.index], row, status.columns, id);
+    while (open < shown.length && shown[open].dataset.filled) ++open;
     $('progress').textContent = status.done + ' of ' + status.total + ' samples done' +
       (status.state === 'done' ? '.' : status.state === 'stopped' ? '; the server stopped.' : '…');
     if (status.state === 'done' || status.state === 'stopped') {
