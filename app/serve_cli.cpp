@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kServeDescription =
     "a local web page: paste data, see the fit";
 
-constexpr const char* kServeFooter = R"(Serves a page at http://HOST:PORT/ where one pastes or uploads measured
+constexpr const char* kServeFooter =
+    R"(Serves a page at http://HOST:PORT/ where one pastes or uploads measured
 data, chooses the model, fixed coefficients, start values and W1, and sees
 the fit: the coefficients with their standard errors and 95 % limits, R2,
 the sums of squares, the diagnostics, the figures, and downloads of the CSV,
@@ -62,8 +63,9 @@ void open_browser(const std::string& url) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr,
                    const_cast<char* const*>(argv), environ) != 0) {
-    std::fputs("kolafit serve: cannot start xdg-open; open the address by hand\n",
-               stderr);
+    std::fputs(
+        "kolafit serve: cannot start xdg-open; open the address by hand\n",
+        stderr);
     return;
   }
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
@@ -85,12 +87,14 @@ void add_serve_command(CLI::App& app, Command& command) {
   serve->callback([options, &command] {
     command = [options](const batch::Streams& streams) {
       if (options->port < 0 || options->port > 65535) {
-        std::fprintf(streams.err, "kolafit serve: --port %d: expected 0 to 65535\n",
+        std::fprintf(streams.err,
+                     "kolafit serve: --port %d: expected 0 to 65535\n",
                      options->port);
         return batch::kExitUsage;
       }
       if (options->jobs < 0) {
-        std::fprintf(streams.err, "kolafit serve: --jobs %d: expected 1 or more\n",
+        std::fprintf(streams.err,
+                     "kolafit serve: --jobs %d: expected 1 or more\n",
                      options->jobs);
         return batch::kExitUsage;
       }
@@ -119,7 +123,8 @@ void add_serve_command(CLI::App& app, Command& command) {
       // asks again until the server has seen it.
       std::thread watcher([&] {
         while (!served.load()) {
-          if (streams.cancel != nullptr && streams.cancel->load()) server.stop();
+          if (streams.cancel != nullptr && streams.cancel->load())
+            server.stop();
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
       });

@@ -35,11 +35,16 @@ TEST(ServeCommand, RefusesWhatCannotBeServed) {
     std::string err;
   };
   const Case kCases[] = {
-      {__LINE__, {"serve", "--port", "70000"}, "kolafit serve: --port 70000: expected 0 to 65535\n"},
-      {__LINE__, {"serve", "--jobs", "-2"}, "kolafit serve: --jobs -2: expected 1 or more\n"},
+      {__LINE__,
+       {"serve", "--port", "70000"},
+       "kolafit serve: --port 70000: expected 0 to 65535\n"},
+      {__LINE__,
+       {"serve", "--jobs", "-2"},
+       "kolafit serve: --jobs -2: expected 1 or more\n"},
       // An address not this machine's (TEST-NET-3): the warning, then the
       // bind fails.
-      {__LINE__, {"serve", "--host", "203.0.113.7", "--port", "0"},
+      {__LINE__,
+       {"serve", "--host", "203.0.113.7", "--port", "0"},
        "kolafit serve: warning: --host 203.0.113.7: machines that reach this "
        "address can use the server\n"
        "kolafit serve: cannot listen on 203.0.113.7:0: the port is in use, or "
@@ -64,8 +69,9 @@ bool port_free(int port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(std::uint16_t(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(fd, 1) == 0;
+  const bool bound =
+      bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      listen(fd, 1) == 0;
   close(fd);
   return bound;
 }
@@ -103,7 +109,8 @@ TEST(ServeCommand, CtrlCStopsItAndFreesThePort) {
   }
   EXPECT_FALSE(port_free(port));
   kill(pid, SIGINT);
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, size_t(n));
   close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -3,7 +3,8 @@
 // once against a server in this process; prints the latencies' median and
 // 99th percentile and the requests per second. Any answer but 200 is an
 // error: the run says so and exits 1. Usage:
-//   serve_load [REQUESTS=1000] [CLIENTS=32] [FITS_AT_ONCE=processors] [svg|none]
+//   serve_load [REQUESTS=1000] [CLIENTS=32] [FITS_AT_ONCE=processors]
+//   [svg|none]
 // "none" asks for no figures: the fit and kolafit's outputs alone.
 #include <httplib.h>
 
@@ -26,13 +27,18 @@
 int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int clients = argc > 2 ? std::atoi(argv[2]) : 32;
-  const int fits = argc > 3 ? std::atoi(argv[3]) : estimation::available_cores();
+  const int fits =
+      argc > 3 ? std::atoi(argv[3]) : estimation::available_cores();
   const std::string figures = argc > 4 ? argv[4] : "svg";
-  if (requests < 1 || clients < 1 || fits < 1 || (figures != "svg" && figures != "none")) {
-    std::fputs("usage: serve_load [REQUESTS] [CLIENTS] [FITS_AT_ONCE] [svg|none]\n", stderr);
+  if (requests < 1 || clients < 1 || fits < 1 ||
+      (figures != "svg" && figures != "none")) {
+    std::fputs(
+        "usage: serve_load [REQUESTS] [CLIENTS] [FITS_AT_ONCE] [svg|none]\n",
+        stderr);
     return 2;
   }
-  std::ifstream in(std::string(KOLA_SOURCE_DIR) + "/examples/hollern/HOLLERN.DAT");
+  std::ifstream in(std::string(KOLA_SOURCE_DIR) +
+                   "/examples/hollern/HOLLERN.DAT");
   std::ostringstream data;
   data << in.rdbuf();
   nlohmann::json request{{"data", data.str()}, {"file", "HOLLERN.DAT"}};
@@ -65,9 +71,9 @@ int main(int argc, char** argv) {
       for (int i; (i = next.fetch_add(1)) < requests;) {
         const auto t0 = std::chrono::steady_clock::now();
         httplib::Result r = client.Post("/api/fit", body, "application/json");
-        latencies[size_t(i)] =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
+        latencies[size_t(i)] = std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - t0)
+                                   .count();
         if (!r || r->status != 200) {
           failures.fetch_add(1);
           std::lock_guard lock(mutex);
@@ -81,21 +87,25 @@ int main(int argc, char** argv) {
   }
   for (std::thread& t : threads) t.join();
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   server.stop();
   serving.join();
 
   std::sort(latencies.begin(), latencies.end());
   auto at = [&](double q) {
-    return latencies[std::min(latencies.size() - 1, size_t(q * double(latencies.size())))];
+    return latencies[std::min(latencies.size() - 1,
+                              size_t(q * double(latencies.size())))];
   };
   std::printf(
-      "%d fit requests (figures: %s), %d clients, %d fits at once: median %.1f ms, p99 %.1f ms, "
+      "%d fit requests (figures: %s), %d clients, %d fits at once: median %.1f "
+      "ms, p99 %.1f ms, "
       "max %.1f ms; %.1f requests/s; %d errors\n",
-      requests, figures.c_str(), clients, fits, at(0.5), at(0.99), latencies.back(),
-      double(requests) / seconds, failures.load());
+      requests, figures.c_str(), clients, fits, at(0.5), at(0.99),
+      latencies.back(), double(requests) / seconds, failures.load());
   if (failures.load() > 0) {
-    std::fprintf(stderr, "serve_load: first error: %s\n", first_failure.c_str());
+    std::fprintf(stderr, "serve_load: first error: %s\n",
+                 first_failure.c_str());
     return 1;
   }
   return 0;

@@ -21,7 +21,8 @@ bool listed(const std::vector<std::string>& hosts, const std::string& value) {
 
 bool is_loopback(std::string_view host) {
   const std::string h = lower(host);
-  return h == "localhost" || h == "::1" || h == "[::1]" || h.rfind("127.", 0) == 0;
+  return h == "localhost" || h == "::1" || h == "[::1]" ||
+         h.rfind("127.", 0) == 0;
 }
 
 std::vector<std::string> allowed_hosts(std::string_view host, int port) {

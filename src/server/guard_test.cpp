@@ -28,8 +28,10 @@ TEST(Refusal, AnswersOnlyTheAddressServed) {
       // A cross-site POST from a page elsewhere.
       {__LINE__, "127.0.0.1", "127.0.0.1:8080", "http://evil.example", false},
       {__LINE__, "127.0.0.1", "127.0.0.1:8080", "null", false},
-      {__LINE__, "127.0.0.1", "127.0.0.1:8080", "https://127.0.0.1:8080", false},
-      {__LINE__, "127.0.0.1", "127.0.0.1:8080", "http://127.0.0.1:8080.evil.example", false},
+      {__LINE__, "127.0.0.1", "127.0.0.1:8080", "https://127.0.0.1:8080",
+       false},
+      {__LINE__, "127.0.0.1", "127.0.0.1:8080",
+       "http://127.0.0.1:8080.evil.example", false},
       // Another address is itself only: no localhost there.
       {__LINE__, "192.168.1.5", "192.168.1.5:8080", nullptr, true},
       {__LINE__, "192.168.1.5", "localhost:8080", nullptr, false},
@@ -49,7 +51,8 @@ TEST(Refusal, SaysWhichHeaderAndWhatIsServed) {
   EXPECT_EQ(refusal(allowed_hosts("127.0.0.1", 80), "x:80", nullptr),
             "Host 'x:80' is not 127.0.0.1:80, the address served");
   EXPECT_EQ(refusal(allowed_hosts("127.0.0.1", 80), "127.0.0.1:80", &origin),
-            "Origin 'http://evil.example' is not http://127.0.0.1:80, the page served");
+            "Origin 'http://evil.example' is not http://127.0.0.1:80, the page "
+            "served");
 }
 
 }  // namespace

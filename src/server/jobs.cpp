@@ -44,13 +44,15 @@ void JobStore::stop() {
 }
 
 void JobStore::expire(std::chrono::steady_clock::time_point now) {
-  const auto keep = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(limits_.job_seconds));
+  const auto keep =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(limits_.job_seconds));
   for (auto it = jobs_.begin(); it != jobs_.end();) {
     const Job& job = *it->second;
     const bool finished =
         job.state == Job::State::kDone || job.state == Job::State::kStopped;
-    it = finished && now - job.finished >= keep ? jobs_.erase(it) : std::next(it);
+    it = finished && now - job.finished >= keep ? jobs_.erase(it)
+                                                : std::next(it);
   }
 }
 
@@ -72,8 +74,10 @@ std::optional<std::string> JobStore::add(FitCall call,
       auto oldest = jobs_.end();
       for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
         const Job& j = *it->second;
-        if (j.state != Job::State::kDone && j.state != Job::State::kStopped) continue;
-        if (oldest == jobs_.end() || j.finished < oldest->second->finished) oldest = it;
+        if (j.state != Job::State::kDone && j.state != Job::State::kStopped)
+          continue;
+        if (oldest == jobs_.end() || j.finished < oldest->second->finished)
+          oldest = it;
       }
       if (oldest == jobs_.end()) return std::nullopt;
       jobs_.erase(oldest);
@@ -99,15 +103,16 @@ std::optional<std::string> JobStore::status(const std::string& id, long from) {
   std::shared_ptr<Job> job = find(id);
   if (!job) return std::nullopt;
   std::string rows;
-  for (std::size_t i = std::size_t(std::max(0L, from)); i < job->rows.size(); ++i) {
+  for (std::size_t i = std::size_t(std::max(0L, from)); i < job->rows.size();
+       ++i) {
     if (job->rows[i].empty()) continue;
     rows += (rows.empty() ? "" : ",") + job->rows[i];
   }
   return "{\"id\":\"" + job->id + "\",\"state\":\"" +
-         state_name(int(job->state)) + "\",\"total\":" +
-         std::to_string(job->rows.size()) + ",\"done\":" +
-         std::to_string(job->done) + ",\"columns\":" + columns_json() +
-         ",\"rows\":[" + rows + "]}";
+         state_name(int(job->state)) +
+         "\",\"total\":" + std::to_string(job->rows.size()) +
+         ",\"done\":" + std::to_string(job->done) +
+         ",\"columns\":" + columns_json() + ",\"rows\":[" + rows + "]}";
 }
 
 std::optional<std::string> JobStore::csv(const std::string& id) {
@@ -166,7 +171,8 @@ void JobStore::run() {
       batch::SampleFit fit;
       fit.id = job->samples[size_t(i)].id;
       {
-        GateSlot slot(gate_, std::chrono::steady_clock::time_point::max(), stop_);
+        GateSlot slot(gate_, std::chrono::steady_clock::time_point::max(),
+                      stop_);
         if (slot.held()) {
           analysis::Options options;
           options.cancel = &stop_;

@@ -36,8 +36,8 @@ class JobStore {
 
   // A new job of `samples`; its id, or nullopt when every place is taken
   // by a job not finished.
-  [[nodiscard]] std::optional<std::string> add(FitCall call,
-                                               std::vector<batch::Sample> samples);
+  [[nodiscard]] std::optional<std::string> add(
+      FitCall call, std::vector<batch::Sample> samples);
 
   // {"id", "state" (queued, running, done, stopped), "total", "done",
   //  "columns": [...], "rows": [row_json, ...]} with the rows finished so
@@ -64,7 +64,12 @@ class JobStore {
     std::vector<std::optional<batch::SampleFit>> fits;
     std::vector<std::string> rows;  // row_json, "" until fitted
     long done = 0;
-    enum class State { kQueued, kRunning, kDone, kStopped } state = State::kQueued;
+    enum class State {
+      kQueued,
+      kRunning,
+      kDone,
+      kStopped
+    } state = State::kQueued;
     std::chrono::steady_clock::time_point finished;
   };
 

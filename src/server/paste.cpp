@@ -88,11 +88,11 @@ batch::CsvLayout columns_layout(std::size_t cells,
       column(1, "theta", options.water_content, batch::Quantity::kWaterContent);
   if (cells >= 3) {
     if (options.kd == batch::KdKind::kDofTheta) {
-      layout.diffusivity = column(2, "D", options.diffusivity,
-                                  batch::Quantity::kDiffusivity);
+      layout.diffusivity =
+          column(2, "D", options.diffusivity, batch::Quantity::kDiffusivity);
     } else {
-      layout.conductivity = column(2, "K", options.conductivity,
-                                   batch::Quantity::kConductivity);
+      layout.conductivity =
+          column(2, "K", options.conductivity, batch::Quantity::kConductivity);
       layout.k_against = options.kd;
     }
   }
@@ -120,7 +120,8 @@ void for_each_record(std::string_view text, char delimiter,
   };
   // Blanks that end a line split by blanks are no cell.
   auto last_field = [&] {
-    if (!(delimiter == ' ' && at_start && field.empty() && !record.fields.empty())) {
+    if (!(delimiter == ' ' && at_start && field.empty() &&
+          !record.fields.empty())) {
       end_field();
     }
   };
@@ -155,7 +156,9 @@ void for_each_record(std::string_view text, char delimiter,
           quoted = false;
         }
       } else {
-        if (c == '\n' || (c == '\r' && !(i + 1 < body.size() && body[i + 1] == '\n'))) ++line;
+        if (c == '\n' ||
+            (c == '\r' && !(i + 1 < body.size() && body[i + 1] == '\n')))
+          ++line;
         field.push_back(c);
       }
     } else if (c == '\r' || c == '\n') {
@@ -167,7 +170,8 @@ void for_each_record(std::string_view text, char delimiter,
       at_start = false;
     } else if (delimiter == ' ' && (c == ' ' || c == '\t')) {
       if (!at_start || !field.empty()) end_field();
-      while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t')) ++i;
+      while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t'))
+        ++i;
     } else if (c == delimiter) {
       end_field();
     } else {
@@ -201,7 +205,8 @@ TextSamples samples_of_text(std::string_view text, std::string_view source,
   TextSamples out;
   const std::string where(source);
   const std::string_view line = first_line(without_bom(text));
-  if (blank(line) && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+  if (blank(line) &&
+      text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     out.error = where + ": no data";
     return out;
   }
@@ -219,8 +224,8 @@ TextSamples samples_of_text(std::string_view text, std::string_view source,
   std::optional<batch::CsvLayout> layout;
   bool header = false;
   if (format == TextFormat::kAuto || format == TextFormat::kCsv) {
-    batch::HeaderRead read = batch::read_header(cells, delimiter == ' ' ? ' ' : delimiter,
-                                                options, where);
+    batch::HeaderRead read = batch::read_header(
+        cells, delimiter == ' ' ? ' ' : delimiter, options, where);
     if (read.known) {
       if (!read.layout) {
         out.error = read.error;

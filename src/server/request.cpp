@@ -120,7 +120,8 @@ std::optional<ApiError> read_units(const Json& j, batch::ReadOptions& read) {
 std::optional<ApiError> read_coefficients(const Json& j,
                                           batch::FitSettings& settings) {
   using State = batch::CoefficientChoice::State;
-  if (!j.is_object()) return bad("coefficients must be an object", "coefficients");
+  if (!j.is_object())
+    return bad("coefficients must be an object", "coefficients");
   for (const auto& [key, value] : j.items()) {
     const std::string where = "coefficients." + key;
     const std::optional<int> k = batch::coefficient_of(key);
@@ -144,7 +145,8 @@ std::optional<ApiError> read_coefficients(const Json& j,
         } else if (state == "free") {
           c.state = State::kFree;
         } else {
-          return bad(at + ": '" + state + "' is not default, fixed or free", at);
+          return bad(at + ": '" + state + "' is not default, fixed or free",
+                     at);
         }
       } else if (field == "value") {
         if (v.is_null()) continue;
@@ -199,7 +201,8 @@ std::optional<ApiError> read_key(const std::string& key, const Json& value,
         return std::nullopt;
       }
     }
-    return bad("format '" + text + "' is not auto, csv, columns or datafile", key);
+    return bad("format '" + text + "' is not auto, csv, columns or datafile",
+               key);
   }
   if (key == "model") {
     std::string text;
@@ -219,7 +222,8 @@ std::optional<ApiError> read_key(const std::string& key, const Json& value,
     } else if (text == "conductivity") {
       s.only = batch::Only::kConductivity;
     } else {
-      return bad("only '" + text + "' is not data, retention or conductivity", key);
+      return bad("only '" + text + "' is not data, retention or conductivity",
+                 key);
     }
     return std::nullopt;
   }
@@ -230,7 +234,8 @@ std::optional<ApiError> read_key(const std::string& key, const Json& value,
     if (auto e = want_string(value, key, text)) return e;
     const std::optional<batch::KdKind> kind = batch::parse_kd_kind(text);
     if (!kind) {
-      return bad("kd '" + text + "' is not k-of-h, k-of-theta or d-of-theta", key);
+      return bad("kd '" + text + "' is not k-of-h, k-of-theta or d-of-theta",
+                 key);
     }
     call.read.kd = *kind;
     call.read.kd_given = true;
@@ -264,7 +269,7 @@ std::optional<ApiError> read_key(const std::string& key, const Json& value,
     for (const Json& f : value) {
       std::string text;
       if (auto e = want_string(f, key, text)) return e;
-      const plot::Format format = text == "svg" ? plot::Format::kSvg
+      const plot::Format format = text == "svg"   ? plot::Format::kSvg
                                   : text == "png" ? plot::Format::kPng
                                                   : plot::Format::kPdf;
       if (format == plot::Format::kPdf) {
@@ -353,18 +358,18 @@ void set_multistart(batch::FitSettings& settings, bool on) {
 
 std::variant<FitCall, ApiError> parse_fit_call(std::string_view body) {
   if (too_deep(body)) {
-    return bad("the request nests deeper than " + std::to_string(kDeepest) +
-                   " levels",
-               "");
+    return bad(
+        "the request nests deeper than " + std::to_string(kDeepest) + " levels",
+        "");
   }
   Json j;
   try {
     j = Json::parse(body);
   } catch (const Json::parse_error& e) {
-    return bad("the request is not JSON: at byte " + std::to_string(e.byte) +
-                   ": " + std::string(e.what()).substr(
-                              std::string(e.what()).find(':') + 2),
-               "");
+    return bad(
+        "the request is not JSON: at byte " + std::to_string(e.byte) + ": " +
+            std::string(e.what()).substr(std::string(e.what()).find(':') + 2),
+        "");
   }
   if (!j.is_object()) return bad("the request must be a JSON object", "");
   FitCall call;
@@ -401,7 +406,8 @@ std::string fit_json(const batch::SampleFit& fit, const FitCall& call) {
         fit.kd_kind == batch::KdKind::kKofH || !fit.kd_kind ? "h_cm" : "theta";
     const std::string kd_y =
         std::string(a.log_transformed ? "log10_" : "") +
-        (fit.kd_kind == batch::KdKind::kDofTheta ? "D_cm2_per_d" : "K_cm_per_d");
+        (fit.kd_kind == batch::KdKind::kDofTheta ? "D_cm2_per_d"
+                                                 : "K_cm_per_d");
     j["observed"] = {
         {"retention",
          {{"columns", {"h_cm", "theta", "fit", "residual", "weight"}},
@@ -482,23 +488,22 @@ std::string version_json(const Limits& limits) {
     }
     return list;
   };
-  return dumped(Json{
-      {"kolafit", std::string(batch::kVersion)},
-      {"models", std::move(models)},
-      {"units",
-       {{"h", units(batch::Quantity::kHead)},
-        {"theta", units(batch::Quantity::kWaterContent)},
-        {"K", units(batch::Quantity::kConductivity)},
-        {"D", units(batch::Quantity::kDiffusivity)}}},
-      {"coefficients", std::move(keys)},
-      {"limits",
-       {{"body_bytes", limits.body_bytes},
-        {"batch_samples", limits.batch_samples},
-        {"sample_points", limits.sample_points},
-        {"batch_points", limits.batch_points},
-        {"fits_at_once", limits.fits_at_once},
-        {"fit_seconds", limits.fit_seconds},
-        {"jobs", limits.jobs}}}});
+  return dumped(Json{{"kolafit", std::string(batch::kVersion)},
+                     {"models", std::move(models)},
+                     {"units",
+                      {{"h", units(batch::Quantity::kHead)},
+                       {"theta", units(batch::Quantity::kWaterContent)},
+                       {"K", units(batch::Quantity::kConductivity)},
+                       {"D", units(batch::Quantity::kDiffusivity)}}},
+                     {"coefficients", std::move(keys)},
+                     {"limits",
+                      {{"body_bytes", limits.body_bytes},
+                       {"batch_samples", limits.batch_samples},
+                       {"sample_points", limits.sample_points},
+                       {"batch_points", limits.batch_points},
+                       {"fits_at_once", limits.fits_at_once},
+                       {"fit_seconds", limits.fit_seconds},
+                       {"jobs", limits.jobs}}}});
 }
 
 }  // namespace server

@@ -47,7 +47,8 @@ class BoundedPool final : public httplib::TaskQueue {
 
   void enqueue(std::function<void()> fn) override {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return queue_.size() < kQueuedConnections || stopping_; });
+    room_.wait(lock,
+               [&] { return queue_.size() < kQueuedConnections || stopping_; });
     queue_.push_back(std::move(fn));
     lock.unlock();
     ready_.notify_one();
@@ -132,8 +133,9 @@ struct Server::Impl {
 std::optional<FitCall> Server::Impl::call_of(const httplib::Request& req,
                                              httplib::Response& res) {
   if (!is_json(req)) {
-    refuse(res, {415, "the request must be JSON (Content-Type: application/json)",
-                 ""});
+    refuse(
+        res,
+        {415, "the request must be JSON (Content-Type: application/json)", ""});
     return std::nullopt;
   }
   std::variant<FitCall, ApiError> parsed = parse_fit_call(req.body);
@@ -167,15 +169,17 @@ void Server::Impl::fit(const httplib::Request& req, httplib::Response& res) {
     refuse(res, {422, *sample.error, "data"});
     return;
   }
-  if (std::optional<std::string> why = points_refusal(
-          read.samples, options.limits.sample_points, options.limits.sample_points)) {
+  if (std::optional<std::string> why =
+          points_refusal(read.samples, options.limits.sample_points,
+                         options.limits.sample_points)) {
     refuse(res, {422, *why, "data"});
     return;
   }
   const auto now = std::chrono::steady_clock::now();
   batch::SampleFit fit;
   {
-    GateSlot slot(gate, now + seconds(options.limits.fit_wait_seconds), stopping);
+    GateSlot slot(gate, now + seconds(options.limits.fit_wait_seconds),
+                  stopping);
     if (!slot.held()) {
       res.set_header("Retry-After", "5");
       refuse(res, {503,
@@ -218,13 +222,15 @@ void Server::Impl::batch(const httplib::Request& req, httplib::Response& res) {
     refuse(res, {422, read.error, "data"});
     return;
   }
-  if (std::optional<std::string> why = points_refusal(
-          read.samples, options.limits.sample_points, options.limits.batch_points)) {
+  if (std::optional<std::string> why =
+          points_refusal(read.samples, options.limits.sample_points,
+                         options.limits.batch_points)) {
     refuse(res, {422, *why, "data"});
     return;
   }
   const std::size_t total = read.samples.size();
-  std::optional<std::string> id = jobs.add(std::move(*call), std::move(read.samples));
+  std::optional<std::string> id =
+      jobs.add(std::move(*call), std::move(read.samples));
   if (!id) {
     res.set_header("Retry-After", "30");
     refuse(res, {503,
@@ -250,94 +256,102 @@ void Server::Impl::routes() {
   http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) {
     res.status = 204;
   });
-  http.Get("/api/version", [this](const httplib::Request&, httplib::Response& res) {
-    reply(res, 200, version_json(options.limits));
-  });
-  http.Post("/api/fit", [this](const httplib::Request& req, httplib::Response& res) {
-    fit(req, res);
-  });
-  http.Post("/api/batch", [this](const httplib::Request& req, httplib::Response& res) {
-    batch(req, res);
-  });
+  http.Get("/api/version",
+           [this](const httplib::Request&, httplib::Response& res) {
+             reply(res, 200, version_json(options.limits));
+           });
+  http.Post("/api/fit", [this](const httplib::Request& req,
+                               httplib::Response& res) { fit(req, res); });
+  http.Post("/api/batch", [this](const httplib::Request& req,
+                                 httplib::Response& res) { batch(req, res); });
   auto unknown_job = [](httplib::Response& res) {
     refuse(res, {404, "no such batch job (finished jobs expire)", "id"});
   };
-  http.Get(R"(/api/batch/([0-9a-f]{32}))",
-           [this, unknown_job](const httplib::Request& req, httplib::Response& res) {
-             long from = 0;
-             if (req.has_param("from")) {
-               const std::string text = req.get_param_value("from");
-               char* end = nullptr;
-               from = std::strtol(text.c_str(), &end, 10);
-               if (text.empty() || *end != '\0' || from < 0) {
-                 refuse(res, {400, "from must be a whole number 0 or above", "from"});
-                 return;
-               }
-             }
-             std::optional<std::string> status = jobs.status(req.matches[1], from);
-             if (!status) return unknown_job(res);
-             reply(res, 200, *status);
-           });
-  http.Get(R"(/api/batch/([0-9a-f]{32})/csv)",
-           [this, unknown_job](const httplib::Request& req, httplib::Response& res) {
-             std::optional<std::string> csv = jobs.csv(req.matches[1]);
-             if (!csv) return unknown_job(res);
-             res.set_content(*csv, "text/csv; charset=utf-8");
-           });
-  http.Get(R"(/api/batch/([0-9a-f]{32})/samples/([0-9]{1,9}))",
-           [this](const httplib::Request& req, httplib::Response& res) {
-             std::vector<plot::Format> formats{plot::Format::kSvg};
-             if (req.get_param_value("png") == "1") formats.push_back(plot::Format::kPng);
-             GateSlot slot(gate,
-                           std::chrono::steady_clock::now() +
-                               seconds(options.limits.fit_wait_seconds),
-                           stopping);
-             if (!slot.held()) {
-               res.set_header("Retry-After", "5");
-               refuse(res, {503, "every fit slot stayed busy; try again", ""});
-               return;
-             }
-             std::optional<std::string> fit =
-                 jobs.sample(req.matches[1], std::stol(req.matches[2]), formats);
-             if (!fit) {
-               refuse(res, {404, "no such batch job, or that sample is not done", "id"});
-               return;
-             }
-             reply(res, 200, *fit);
-           });
+  http.Get(R"(/api/batch/([0-9a-f]{32}))", [this, unknown_job](
+                                               const httplib::Request& req,
+                                               httplib::Response& res) {
+    long from = 0;
+    if (req.has_param("from")) {
+      const std::string text = req.get_param_value("from");
+      char* end = nullptr;
+      from = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || from < 0) {
+        refuse(res, {400, "from must be a whole number 0 or above", "from"});
+        return;
+      }
+    }
+    std::optional<std::string> status = jobs.status(req.matches[1], from);
+    if (!status) return unknown_job(res);
+    reply(res, 200, *status);
+  });
+  http.Get(
+      R"(/api/batch/([0-9a-f]{32})/csv)",
+      [this, unknown_job](const httplib::Request& req, httplib::Response& res) {
+        std::optional<std::string> csv = jobs.csv(req.matches[1]);
+        if (!csv) return unknown_job(res);
+        res.set_content(*csv, "text/csv; charset=utf-8");
+      });
+  http.Get(
+      R"(/api/batch/([0-9a-f]{32})/samples/([0-9]{1,9}))",
+      [this](const httplib::Request& req, httplib::Response& res) {
+        std::vector<plot::Format> formats{plot::Format::kSvg};
+        if (req.get_param_value("png") == "1")
+          formats.push_back(plot::Format::kPng);
+        GateSlot slot(gate,
+                      std::chrono::steady_clock::now() +
+                          seconds(options.limits.fit_wait_seconds),
+                      stopping);
+        if (!slot.held()) {
+          res.set_header("Retry-After", "5");
+          refuse(res, {503, "every fit slot stayed busy; try again", ""});
+          return;
+        }
+        std::optional<std::string> fit =
+            jobs.sample(req.matches[1], std::stol(req.matches[2]), formats);
+        if (!fit) {
+          refuse(res,
+                 {404, "no such batch job, or that sample is not done", "id"});
+          return;
+        }
+        reply(res, 200, *fit);
+      });
 
   http.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = req.get_header_value("Origin");
         const bool has_origin = req.has_header("Origin");
-        if (std::optional<std::string> why = refusal(
-                hosts, req.get_header_value("Host"), has_origin ? &origin : nullptr)) {
-          refuse(res, {403, *why, why->rfind("Origin", 0) == 0 ? "Origin" : "Host"});
+        if (std::optional<std::string> why =
+                refusal(hosts, req.get_header_value("Host"),
+                        has_origin ? &origin : nullptr)) {
+          refuse(res,
+                 {403, *why, why->rfind("Origin", 0) == 0 ? "Origin" : "Host"});
           return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
       });
-  http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy", kPolicy);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
-  });
-  http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    if (res.status == 413) {
-      refuse(res, {413,
-                   "the request is larger than " +
-                       std::to_string(options.limits.body_bytes) + " bytes",
-                   ""});
-    } else if (res.status == 404) {
-      refuse(res, {404, "no route " + req.method + " " + req.path, ""});
-    } else {
-      refuse(res, {res.status, "the request cannot be answered", ""});
-    }
-    res.set_header("Content-Security-Policy", kPolicy);
-    res.set_header("X-Content-Type-Options", "nosniff");
-  });
+  http.set_post_routing_handler(
+      [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Security-Policy", kPolicy);
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("Cache-Control", "no-store");
+      });
+  http.set_error_handler(
+      [this](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        if (res.status == 413) {
+          refuse(res, {413,
+                       "the request is larger than " +
+                           std::to_string(options.limits.body_bytes) + " bytes",
+                       ""});
+        } else if (res.status == 404) {
+          refuse(res, {404, "no route " + req.method + " " + req.path, ""});
+        } else {
+          refuse(res, {res.status, "the request cannot be answered", ""});
+        }
+        res.set_header("Content-Security-Policy", kPolicy);
+        res.set_header("X-Content-Type-Options", "nosniff");
+      });
 }
 
 Server::Server(ServeOptions options)

@@ -58,7 +58,8 @@ class Running {
   std::thread thread_;
 };
 
-httplib::Result post(httplib::Client& c, const std::string& path, const Json& body) {
+httplib::Result post(httplib::Client& c, const std::string& path,
+                     const Json& body) {
   return c.Post(path.c_str(), body.dump(), "application/json");
 }
 
@@ -89,7 +90,8 @@ TEST(Serve, PageAndVersion) {
   };
   const Case kCases[] = {
       {__LINE__, "/", "text/html; charset=utf-8", "<script src=\"/app.js\""},
-      {__LINE__, "/style.css", "text/css; charset=utf-8", "grid-template-columns"},
+      {__LINE__, "/style.css", "text/css; charset=utf-8",
+       "grid-template-columns"},
       {__LINE__, "/app.js", "text/javascript; charset=utf-8", "textContent"},
       {__LINE__, "/api/version", "application/json", "\"vg-mualem\""},
   };
@@ -116,10 +118,11 @@ TEST(Serve, PageAndVersion) {
 TEST(Serve, FitGivesKolafitsOutputs) {
   Running s;
   httplib::Client c = s.client();
-  httplib::Result r = post(c, "/api/fit",
-                           {{"data", source_file("examples/hollern/HOLLERN.DAT")},
-                            {"file", "HOLLERN.DAT"},
-                            {"figures", {"svg", "png"}}});
+  httplib::Result r =
+      post(c, "/api/fit",
+           {{"data", source_file("examples/hollern/HOLLERN.DAT")},
+            {"file", "HOLLERN.DAT"},
+            {"figures", {"svg", "png"}}});
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body;
   const Json j = body_of(r);
@@ -141,7 +144,8 @@ TEST(Serve, FitGivesKolafitsOutputs) {
   EXPECT_EQ(j["json"]["format"], "kolafit-fit");
   EXPECT_EQ(j["json"]["samples"][0]["id"], "HOLLERN");
   // kolafit's JSON is the answer's last member, as it wrote it.
-  EXPECT_NE(r->body.find(",\"json\":{\"format\":\"kolafit-fit\""), std::string::npos);
+  EXPECT_NE(r->body.find(",\"json\":{\"format\":\"kolafit-fit\""),
+            std::string::npos);
 }
 
 TEST(Serve, RefusesBadRequestsWithWhatAndWhere) {
@@ -159,16 +163,18 @@ TEST(Serve, RefusesBadRequestsWithWhatAndWhere) {
   };
   const Case kCases[] = {
       {__LINE__, "{not json", "application/json", 400, "", "not JSON"},
-      {__LINE__, "{\"data\": [1]}", "application/json", 400, "data", "must be a string"},
+      {__LINE__, "{\"data\": [1]}", "application/json", 400, "data",
+       "must be a string"},
       {__LINE__, "{\"data\": \"x\"}", "text/plain", 415, "", "must be JSON"},
       {__LINE__, std::string(5000, ' '), "application/json", 413, "",
        "larger than 4096 bytes"},
-      {__LINE__, "{\"data\": \"h,theta\\n1,0.4\\n10,x\\n\"}", "application/json", 422,
-       "data", "pasted data line 3, column 'theta': \"x\" is not a number"},
-      {__LINE__, "{\"data\": \"h,theta\\n1,0.4\\n\"}", "application/json", 422, "data",
-       "sample: not fitted:"},
-      {__LINE__, "{\"data\": \"id,h,theta\\na,1,0.4\\nb,1,0.4\\n\"}", "application/json",
-       422, "samples", "the data hold 2 samples"},
+      {__LINE__, "{\"data\": \"h,theta\\n1,0.4\\n10,x\\n\"}",
+       "application/json", 422, "data",
+       "pasted data line 3, column 'theta': \"x\" is not a number"},
+      {__LINE__, "{\"data\": \"h,theta\\n1,0.4\\n\"}", "application/json", 422,
+       "data", "sample: not fitted:"},
+      {__LINE__, "{\"data\": \"id,h,theta\\na,1,0.4\\nb,1,0.4\\n\"}",
+       "application/json", 422, "samples", "the data hold 2 samples"},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.line);
@@ -177,11 +183,13 @@ TEST(Serve, RefusesBadRequestsWithWhatAndWhere) {
     EXPECT_EQ(r->status, k.status);
     const Json j = body_of(r);
     EXPECT_EQ(j["where"], k.where);
-    EXPECT_NE(std::string(j["error"]).find(k.message), std::string::npos) << j["error"];
+    EXPECT_NE(std::string(j["error"]).find(k.message), std::string::npos)
+        << j["error"];
   }
-  for (const char* path : {"/api/nothing", "/api/batch/0123456789abcdef0123456789abcdef",
-                           "/api/batch/0123456789abcdef0123456789abcdef/samples/0",
-                           "/../../etc/passwd"}) {
+  for (const char* path :
+       {"/api/nothing", "/api/batch/0123456789abcdef0123456789abcdef",
+        "/api/batch/0123456789abcdef0123456789abcdef/samples/0",
+        "/../../etc/passwd"}) {
     SCOPED_TRACE(path);
     httplib::Result r = c.Get(path);
     ASSERT_TRUE(r);
@@ -203,13 +211,19 @@ TEST(Serve, AnswersOnlyItsOwnHostAndOrigin) {
       {__LINE__, {{"Host", own}}, 200},
       {__LINE__, {{"Host", "localhost:" + std::to_string(s.port())}}, 200},
       {__LINE__, {{"Host", own}, {"Origin", "http://" + own}}, 200},
-      {__LINE__, {{"Host", "rebound.example:" + std::to_string(s.port())}}, 403},
+      {__LINE__,
+       {{"Host", "rebound.example:" + std::to_string(s.port())}},
+       403},
       {__LINE__, {{"Host", own}, {"Origin", "http://evil.example"}}, 403},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.line);
-    httplib::Result r = c.Post("/api/fit", k.headers, "{\"data\": \"" + std::string("1 0.4\\n10 0.3\\n100 0.2\\n1000 0.1\\n10000 0.05\\n") + "\"}",
-                               "application/json");
+    httplib::Result r = c.Post(
+        "/api/fit", k.headers,
+        "{\"data\": \"" +
+            std::string("1 0.4\\n10 0.3\\n100 0.2\\n1000 0.1\\n10000 0.05\\n") +
+            "\"}",
+        "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, k.status) << r->body;
     if (k.status == 403) {
@@ -225,13 +239,17 @@ TEST(Serve, BatchRowsComeBackInInputOrderWithMarkupAsText) {
   const std::string hostile = "<script>alert(1)</script>&\"";
   std::string data = "code,h,theta\n";
   for (const std::string& id : {hostile, std::string("b"), std::string("c")}) {
-    for (const char* row : {"1,0.40", "10,0.38", "100,0.30", "1000,0.20", "10000,0.10"}) {
-      data += "\"" + (id == hostile ? std::string("<script>alert(1)</script>&\"\"") : id) +
-              "\"," + row + "\n";
+    for (const char* row :
+         {"1,0.40", "10,0.38", "100,0.30", "1000,0.20", "10000,0.10"}) {
+      data +=
+          "\"" +
+          (id == hostile ? std::string("<script>alert(1)</script>&\"\"") : id) +
+          "\"," + row + "\n";
     }
   }
   data += "d,1,0.4\n";  // too few points: skipped, with the reason
-  httplib::Result r = post(c, "/api/batch", {{"data", data}, {"model", "vg-mualem"}});
+  httplib::Result r =
+      post(c, "/api/batch", {{"data", data}, {"model", "vg-mualem"}});
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 202) << r->body;
   const std::string id = body_of(r)["id"];
@@ -247,21 +265,24 @@ TEST(Serve, BatchRowsComeBackInInputOrderWithMarkupAsText) {
     outcomes.push_back(row["outcome"]);
   }
   EXPECT_EQ(ids, (std::vector<std::string>{hostile, "b", "c", "d"}));
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"fitted", "fitted", "fitted", "skipped"}));
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"fitted", "fitted", "fitted",
+                                                "skipped"}));
   EXPECT_NE(std::string(done["rows"][3]["reason"]).size(), 0u);
 
   httplib::Result csv = c.Get(("/api/batch/" + id + "/csv").c_str());
   ASSERT_TRUE(csv);
   EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
-  EXPECT_NE(csv->body.find("\n\"<script>alert(1)</script>&\"\"\",vg-mualem,fitted"),
-            std::string::npos);
+  EXPECT_NE(
+      csv->body.find("\n\"<script>alert(1)</script>&\"\"\",vg-mualem,fitted"),
+      std::string::npos);
   // Served as JSON (never as a page), the id a JSON string that reads back
   // as it was sent.
   httplib::Result one = c.Get(("/api/batch/" + id + "/samples/0").c_str());
   ASSERT_TRUE(one);
   EXPECT_EQ(one->get_header_value("Content-Type"), "application/json");
   EXPECT_EQ(body_of(one)["id"], hostile);
-  EXPECT_EQ(std::string(body_of(one)["figures"][0]["svg"]).find("<script"), std::string::npos);
+  EXPECT_EQ(std::string(body_of(one)["figures"][0]["svg"]).find("<script"),
+            std::string::npos);
   httplib::Result from = c.Get(("/api/batch/" + id + "?from=2").c_str());
   ASSERT_TRUE(from);
   EXPECT_EQ(body_of(from)["rows"].size(), 2u);
@@ -288,7 +309,8 @@ TEST(Serve, BatchesAreCappedAndExpire) {
   httplib::Result many = post(
       c, "/api/batch", {{"data", "id,h,theta\na,1,0.4\nb,1,0.4\nc,1,0.4\n"}});
   EXPECT_EQ(many->status, 422);
-  EXPECT_EQ(body_of(many)["error"], "pasted data line 4: more than 2 samples (ids in column 'id')");
+  EXPECT_EQ(body_of(many)["error"],
+            "pasted data line 4: more than 2 samples (ids in column 'id')");
 
   Limits small;
   small.sample_points = 5;
@@ -299,24 +321,28 @@ TEST(Serve, BatchesAreCappedAndExpire) {
   httplib::Result big = post(q, "/api/fit", {{"data", six}});
   EXPECT_EQ(big->status, 422);
   EXPECT_EQ(body_of(big)["error"],
-            "sample sample: 6 points; the server fits at most 5 a sample (kolafit fit takes more)");
+            "sample sample: 6 points; the server fits at most 5 a sample "
+            "(kolafit fit takes more)");
   std::string two = "id,h,theta\n";
   for (const char* id : {"a", "b"}) {
-    for (const char* row : {"1,0.4", "10,0.3", "100,0.2", "1000,0.1", "10000,0.05"}) {
+    for (const char* row :
+         {"1,0.4", "10,0.3", "100,0.2", "1000,0.1", "10000,0.05"}) {
       two += std::string(id) + "," + row + "\n";
     }
   }
   httplib::Result both = post(q, "/api/batch", {{"data", two}});
   EXPECT_EQ(both->status, 422);
   EXPECT_EQ(body_of(both)["error"],
-            "10 points; the server fits at most 8 in one batch (kolafit fit takes more)");
+            "10 points; the server fits at most 8 in one batch (kolafit fit "
+            "takes more)");
 
   Limits brief;
   brief.job_seconds = 0;
   Running t(brief);
   httplib::Client d = t.client();
   const std::string e = body_of(post(d, "/api/batch", request))["id"];
-  for (int i = 0; i < 600 && d.Get(("/api/batch/" + e).c_str())->status == 200; ++i) {
+  for (int i = 0; i < 600 && d.Get(("/api/batch/" + e).c_str())->status == 200;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(d.Get(("/api/batch/" + e).c_str())->status, 404);
@@ -337,7 +363,8 @@ TEST(Serve, ConcurrentFitsAllAnswerAlike) {
       httplib::Client c = s.client();
       for (int k = 0; k < kEach; ++k) {
         httplib::Result r = post(c, "/api/fit", request);
-        csvs[size_t(i)].push_back(r && r->status == 200 ? std::string(body_of(r)["csv"]) : "");
+        csvs[size_t(i)].push_back(
+            r && r->status == 200 ? std::string(body_of(r)["csv"]) : "");
       }
     });
   }
@@ -357,12 +384,15 @@ TEST(Serve, AFitPastItsTimeBoundIsRefused) {
   httplib::Result r = post(c, "/api/fit", {{"data", std::string(kFiveHeads)}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 503);
-  EXPECT_EQ(body_of(r)["error"], "the fit took longer than 0 s, the server's bound for one fit");
-  const std::string id = body_of(post(c, "/api/batch", {{"data", std::string(kFiveHeads)}}))["id"];
+  EXPECT_EQ(body_of(r)["error"],
+            "the fit took longer than 0 s, the server's bound for one fit");
+  const std::string id =
+      body_of(post(c, "/api/batch", {{"data", std::string(kFiveHeads)}}))["id"];
   const Json done = finished(c, id);
   ASSERT_EQ(done["rows"].size(), 1u);
   EXPECT_EQ(done["rows"][0]["outcome"], "cancelled");
-  EXPECT_EQ(done["rows"][0]["reason"], "the fit took longer than 0 s, the server's bound for one fit");
+  EXPECT_EQ(done["rows"][0]["reason"],
+            "the fit took longer than 0 s, the server's bound for one fit");
 }
 
 TEST(Serve, StopEndsARunningBatchAndFreesThePort) {
@@ -374,7 +404,8 @@ TEST(Serve, StopEndsARunningBatchAndFreesThePort) {
     httplib::Client c = s.client();
     std::string data = "code,h,theta\n";
     for (int k = 0; k < 300; ++k) {
-      for (const char* row : {"1,0.40", "10,0.38", "100,0.30", "1000,0.20", "10000,0.10"}) {
+      for (const char* row :
+           {"1,0.40", "10,0.38", "100,0.30", "1000,0.20", "10000,0.10"}) {
         data += std::to_string(k) + "," + row + "\n";
       }
     }
