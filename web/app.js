@@ -90,8 +90,11 @@ function coefficientRows() {
 function numberOf(text, what) {
   const t = text.trim();
   if (t === '') return null;
+  // Decimal numbers only, as kolafit reads them (no 0x10, no Infinity).
   const v = Number(t);
-  if (!Number.isFinite(v)) throw new Error(what + ': "' + t + '" is not a number');
+  if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t) || !Number.isFinite(v)) {
+    throw new Error(what + ': "' + t + '" is not a number');
+  }
   return v;
 }
 

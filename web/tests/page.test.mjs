@@ -132,10 +132,12 @@ describe('one sample', () => {
       { data: 'h,theta\n1,0.40\n10,abc\n', want: /pasted data line 3, column 'theta': "abc" is not a number/ },
       { data: 'depth,colour\n1,red\n', want: /no known column in the header/ },
       { data: '   \n', want: /Paste data or upload a file first/ },
+      { data: 'h,theta\n1,0.4\n', start: '0x10', want: /alpha, start value: "0x10" is not a number/ },
     ];
     const { page, context } = await openPage();
     for (const c of cases) {
       await page.fill('#data', c.data);
+      await page.fill('#start-alpha', c.start || '');
       await page.click('#fit');
       await page.waitForSelector('#data-error:not([hidden])');
       const message = await page.textContent('#data-error');
