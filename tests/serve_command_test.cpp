@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -90,17 +89,19 @@ TEST(ServeCommand, CtrlCStopsItAndFreesThePort) {
             0);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
+  // std::regex is not used: g++ 12 warns inside it under the sanitizers.
+  const std::string lead = "kolafit serve: http://127.0.0.1:";
+  const std::string tail = "/ (Ctrl-C stops)\n";
   std::string text;
-  const std::regex address(R"(http://127\.0\.0\.1:(\d+)/ \(Ctrl-C stops\)\n)");
-  std::smatch match;
   char buffer[256];
-  while (!std::regex_search(text, match, address)) {
+  while (text.find(tail) == std::string::npos) {
     const ssize_t n = read(out[0], buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, size_t(n));
   }
-  ASSERT_FALSE(match.empty()) << text;
-  const int port = std::stoi(match[1]);
+  ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+  ASSERT_NE(text.find(tail), std::string::npos) << text;
+  const int port = std::stoi(text.substr(lead.size()));
   {
     httplib::Client client("127.0.0.1", port);
     httplib::Result r = client.Get("/api/version");
