@@ -45,6 +45,7 @@ models to measured data, many samples at a time, with the analysis of kola.
 Commands:
   kolafit fit FILE ...   fit CSV tables and classic data files (kolafit fit --help)
   kolafit run [DIR ...]  run KOLA.CTL in each folder as kola's option 2 does
+  kolafit serve          a local web page: paste data, see the fit
 
 Examples:
   kolafit fit lab_drying_h_t.csv lab_drying_h_k.csv --csv fits.csv
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   kolafit::Command command;
   kolafit::add_fit_command(app, command);
   kolafit::add_run_command(app, command);
+  kolafit::add_serve_command(app, command);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!command) {
-    std::fputs("kolafit: a command is required: fit or run\nRun 'kolafit --help' for more information.\n", stderr);
+    std::fputs("kolafit: a command is required: fit, run or serve\nRun 'kolafit --help' for more information.\n", stderr);
     return batch::kExitUsage;
   }
   batch::Streams streams;

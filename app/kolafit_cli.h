@@ -20,6 +20,8 @@ using Command = std::function<int(const batch::Streams&)>;
 // command runs (usage errors: exit code 2).
 void add_fit_command(CLI::App& app, Command& command);
 void add_run_command(CLI::App& app, Command& command);
+// "serve": the local web page and its JSON API (serve_cli.cpp).
+void add_serve_command(CLI::App& app, Command& command);
 
 // The processors this process may run on (--jobs default).
 int available_processors();

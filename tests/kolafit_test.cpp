@@ -69,7 +69,7 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
   };
   const std::string more = "Run 'kolafit --help' for more information.\n";
   const Case kCases[] = {
-      {__LINE__, {}, 2, "kolafit: a command is required: fit or run\n" + more, ""},
+      {__LINE__, {}, 2, "kolafit: a command is required: fit, run or serve\n" + more, ""},
       {__LINE__, {"--version"}, 0, "", "kolafit 1.0\n"},
       {__LINE__, {"--help"}, 0, "", "Exit codes: 0 every sample fitted"},
       {__LINE__, {"fit", "--help"}, 0, "", "kolafit fit lab_drying_h_t.csv lab_drying_h_k.csv"},

@@ -13,29 +13,50 @@ Unit unit_of(const std::optional<Unit>& flag, Quantity quantity) {
   return flag ? *flag : base_unit(quantity);
 }
 
+// `file`: the disk file behind `lines`, whose read error ends the sample.
+Sample read_lines(textio::LineSource& lines, const std::string& path,
+                  std::string id, const ReadOptions& options,
+                  const textio::FileLines* file);
+
 }  // namespace
 
 Sample read_data_file(const std::string& path, std::string id,
                       const ReadOptions& options) {
-  Sample sample;
-  sample.id = std::move(id);
   std::string error;
   std::optional<textio::FileLines> lines =
       textio::FileLines::open(path, &error);
   if (!lines) {
+    Sample sample;
+    sample.id = std::move(id);
     sample.error = error;
     sample.file_error = true;
     return sample;
   }
+  return read_lines(*lines, path, std::move(id), options, &*lines);
+}
+
+Sample read_data_lines(textio::LineSource& lines, std::string id,
+                       const ReadOptions& options) {
+  return read_lines(lines, std::string(lines.name()), std::move(id), options,
+                    nullptr);
+}
+
+namespace {
+
+Sample read_lines(textio::LineSource& lines, const std::string& path,
+                  std::string id, const ReadOptions& options,
+                  const textio::FileLines* file) {
+  Sample sample;
+  sample.id = std::move(id);
   models::ObservationSet obs;
-  const classic::DataFileRead read = classic::read_observations(*lines, obs);
+  const classic::DataFileRead read = classic::read_observations(lines, obs);
   if (read.status == classic::DataFileRead::Status::kMalformed) {
     sample.error = path + " line " + std::to_string(read.line) +
                    ": not a record of numbers: " + read.text;
     return sample;
   }
-  if (lines->error()) {
-    sample.error = *lines->error();
+  if (file != nullptr && file->error()) {
+    sample.error = *file->error();
     sample.file_error = true;
     return sample;
   }
@@ -75,4 +96,5 @@ Sample read_data_file(const std::string& path, std::string id,
   return sample;
 }
 
+}  // namespace
 }  // namespace batch

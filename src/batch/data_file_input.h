@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/csv_table.h"
+#include "textio/reading.h"
 #include "batch/sample.h"
 
 namespace batch {
@@ -17,6 +18,11 @@ namespace batch {
 // opened or a record that is not a record of numbers sets sample.error.
 [[nodiscard]] Sample read_data_file(const std::string& path, std::string id,
                                     const ReadOptions& options);
+
+// The same from lines already open (a text in memory: kolafit serve's
+// pasted data); messages name the source by lines.name().
+[[nodiscard]] Sample read_data_lines(textio::LineSource& lines, std::string id,
+                                     const ReadOptions& options);
 
 }  // namespace batch
 
