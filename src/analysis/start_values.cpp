@@ -140,9 +140,13 @@ bool Profile::init(const Problem& problem, bool thin) {
   n_floor = MTYPE == 1 || MTYPE == 3   ? 1.05
             : MTYPE == 2 || MTYPE == 4 ? 2.05
                                        : static_cast<double>(0.005f);
+  // Brooks and Corey's n -> 0 is a smooth limit down to about 1e-4; below,
+  // the evaluation's Se >= 0.999999 cut-off moves the saturated points, and
+  // a profile end there puts alpha where the iteration, coming down from
+  // 0.005, does not go.
   n_least = MTYPE == 1 || MTYPE == 3   ? 1.005
             : MTYPE == 2 || MTYPE == 4 ? 2.005
-                                       : 1e-6;
+                                       : 1e-4;
 
   nonlinear.clear();
   const bool theta_based_kd_only =
@@ -742,6 +746,7 @@ constexpr size_t kAlternatives = 8;
 struct Point {
   double ssq;
   CoefficientValues v;
+  bool cut = false;  // from cut_candidates(): searched by compass_cut()
 };
 
 bool same_place(const Point& a, const Point& b) {
@@ -750,6 +755,77 @@ bool same_place(const Point& a, const Point& b) {
       std::fabs(std::log10(a.v[kAlpha - 1] / b.v[kAlpha - 1])) < 0.1;
   const bool same_ssq = std::fabs(a.ssq - b.ssq) <= 1e-4 * std::fabs(b.ssq);
   return same_n && (near_alpha || same_ssq);
+}
+
+// Brooks and Corey at a huge theta_s: the evaluation sets Se to 0 where
+// n log10(alpha h) > 10, so the driest points can sit at theta_r while the
+// others follow a power law, a minimum the profile's grid cannot see (its
+// alpha would be 10^(10/n) / h). For each cut between two neighbouring
+// heads, the best n of the grid with alpha putting the cut there.
+void cut_candidates(Profile& P, const CoefficientValues& v,
+                    const std::vector<double>& heads,
+                    std::vector<Point>& candidates) {
+  if (heads.size() < 3 || heads.size() > 64 || !P.free[kWcs - 1]) return;
+  static constexpr std::array<double, 17> kCutN{
+      0.05, 0.07, 0.1, 0.13, 0.17, 0.22, 0.3, 0.4, 0.5,
+      0.7,  1.0,  1.4, 2.0,  2.8,  4.0,  5.6, 8.0};
+  for (size_t h = 1; h + 1 < heads.size(); ++h) {
+    const double lh = 0.5 * (std::log10(heads[h]) + std::log10(heads[h + 1]));
+    Point best{kInf, v};
+    for (double n : kCutN) {
+      CoefficientValues u = v;
+      const double la = 10.0 / n - lh;
+      if (!(la < 300.0)) continue;
+      at(u, kAlpha) = std::pow(10.0, la);
+      P.set_n(u, n);
+      const double s = P.complete(u);
+      if (s < best.ssq) best = {s, u, true};
+    }
+    if (std::isfinite(best.ssq)) candidates.push_back(best);
+  }
+}
+
+// The compass search of a cut candidate, over the head of the cut,
+// log10 h_c = 10 / n - log10 alpha, and log n: along log alpha and n the
+// cut jumps from one pair of heads to another, and the search stalls.
+double compass_cut(Profile& P, CoefficientValues& v, double best) {
+  double lhc = 10.0 / at(v, kN) - std::log10(at(v, kAlpha));
+  double ln = std::log(at(v, kN));
+  std::array<double, 2> step{0.05, 0.1};
+  constexpr int kHalvings = 10;
+  constexpr int kEvaluations = 400;
+  int evaluations = 0;
+  for (int halving = 0; halving < kHalvings && evaluations < kEvaluations;) {
+    bool improved = false;
+    for (size_t d = 0; d < 2 && !improved; ++d) {
+      for (double sign : {1.0, -1.0}) {
+        const double a = lhc + (d == 0 ? sign * step[0] : 0.0);
+        const double b = ln + (d == 1 ? sign * step[1] : 0.0);
+        const double n = std::exp(b);
+        const double la = 10.0 / n - a;
+        if (!(la < 300.0) || !(n >= P.n_least)) continue;
+        CoefficientValues u = v;
+        at(u, kAlpha) = std::pow(10.0, la);
+        P.set_n(u, n);
+        ++evaluations;
+        const double s = P.complete(u);
+        if (s < best) {
+          best = s;
+          v = u;
+          lhc = a;
+          ln = b;
+          improved = true;
+          break;
+        }
+      }
+    }
+    if (!improved) {
+      step[0] *= 0.5;
+      step[1] *= 0.5;
+      ++halving;
+    }
+  }
+  return best;
 }
 
 // Neighbouring grid values this close count as equal.
@@ -837,6 +913,7 @@ void refine(Profile& P, CoefficientValues& v,
         }
         if (piece != nullptr) candidates.push_back(*piece);
       }
+      cut_candidates(P, v, heads, candidates);
     }
   }
   std::stable_sort(candidates.begin() + 1, candidates.end(),
@@ -851,7 +928,7 @@ void refine(Profile& P, CoefficientValues& v,
     if (seen && !ends.empty()) continue;
     Point p = c;
     if (searched <= kSearchedMinima) {
-      p.ssq = compass(P, p.v, p.ssq);
+      p.ssq = p.cut ? compass_cut(P, p.v, p.ssq) : compass(P, p.v, p.ssq);
       ++searched;
     }
     ends.push_back(p);
