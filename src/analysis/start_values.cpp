@@ -27,6 +27,7 @@ namespace {
 // A K/D value on the log scale at the evaluation's limit does not move
 // with Ks: it stays out of the linear estimate.
 constexpr double kLogLimit = 30.0;
+constexpr double kLargestLogKs = 60.0;
 // With D(theta) data, theta_s stays this far above the wettest of them.
 constexpr double kAboveWettestD = 0.005;
 // theta_s stays at least this far above theta_r in the linear solves.
@@ -348,7 +349,8 @@ void Profile::solve_kd(CoefficientValues& v, bool solve_l) {
     }
   }
   if (!std::isfinite(LKS)) LKS = 0.0;
-  LKS = std::clamp(LKS, -kLogLimit, kLogLimit);
+  // The power law of the dry end can put log10 Ks beyond 30.
+  LKS = std::clamp(LKS, -kLargestLogKs, kLargestLogKs);
   double Ks = std::pow(10.0, LKS);
   if (!log_flag && fk) {
     // On the linear scale the least-squares Ks given the shape.
@@ -721,7 +723,9 @@ std::vector<double> alpha_axis(const Profile& P) {
   const double hmin = heads.front();
   const double hmax = std::max(heads.back(), 10.0 * hmin);
   const double a_lo = -std::log10(hmax) - kAlphaBeyond;
-  const double a_hi = -std::log10(hmin) + kAlphaBeyond;
+  // Four decades more above: at a huge theta_s the curve is the power law
+  // of the dry end over all the heads, and the best fit may lie there.
+  const double a_hi = -std::log10(hmin) + kAlphaBeyond + 4.0;
   const int na = std::clamp(int(std::ceil((a_hi - a_lo) / 0.25)), 8, 80);
   std::vector<double> axis;
   for (int i = 0; i < na; ++i) axis.push_back(a_lo + (a_hi - a_lo) * i / (na - 1));
