@@ -339,6 +339,39 @@ TEST(AutomaticStart, KOfHAloneWithThetasLeftFree) {
   EXPECT_FALSE(s.free[1]);
 }
 
+// Brooks and Corey's best fit can sit where the evaluation sets Se to 0 (n
+// log10(alpha h) > 10): the driest points at theta_r, the others on a power
+// law, theta_s of 10^8 and more. The automatic start alone reaches it.
+// UNSODA 2.0 samples 2210 and 3302 (examples/unsoda/lab_drying_h_t.csv);
+// the best sums are tools/start_quality's own search.
+TEST(AutomaticStart, ReachesBrooksAndCoreysCutOffOptimum) {
+  struct Case {
+    int line;
+    std::vector<double> h, theta;
+    double best;
+  };
+  const Case kCases[] = {
+      {__LINE__,
+       {99, 133, 134, 150, 178, 275, 428},
+       {0.1153, 0.0992, 0.097, 0.0916, 0.0897, 0.0811, 0.0683},
+       1.319901e-05},
+      {__LINE__,
+       {10, 16, 50, 100, 158, 500, 15850},
+       {0.352, 0.343, 0.313, 0.293, 0.279, 0.253, 0.135},
+       6.763039e-05},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const Problem p = Retention(observations(c.h, c.theta), 5);
+    const StartValues s = automatic_start(p);
+    ExpectUsable(p, s);
+    EXPECT_GT(s.values[1], 1e6);  // the cut-off's theta_s
+    const Analysis a = analyse(with_values(p, s.values));
+    ASSERT_EQ(a.outcome, Outcome::kFitted);
+    EXPECT_LE(a.SSQ, c.best * kNearBest);
+  }
+}
+
 // A large sample is profiled on an even selection of its points; the start
 // is still the curve's.
 TEST(AutomaticStart, LargeSample) {
