@@ -832,6 +832,24 @@ double compass_cut(Profile& P, CoefficientValues& v, double best) {
   return best;
 }
 
+// The compass search stops at a kink of the sum where a K/D point crosses
+// 1/alpha (Brooks and Corey's saturated points): no move along one axis
+// goes down, and the iteration then keeps that alpha. A fine scan of alpha
+// over a tenth of a decade each side, then the compass again.
+void polish_alpha(Profile& P, Point& p) {
+  const double la0 = std::log10(p.v[kAlpha - 1]);
+  Point best = p;
+  for (int i = -100; i <= 100; ++i) {
+    if (i == 0) continue;
+    CoefficientValues u = p.v;
+    u[kAlpha - 1] = std::pow(10.0, la0 + 0.001 * i);
+    const double s = P.complete(u);
+    if (s < best.ssq) best = {s, u, false};
+  }
+  best.ssq = compass(P, best.v, best.ssq);
+  if (best.ssq < p.ssq) p = best;
+}
+
 // Neighbouring grid values this close count as equal.
 constexpr double kGridTie = 1e-9;
 
@@ -940,6 +958,9 @@ void refine(Profile& P, CoefficientValues& v,
   const Point rules_end = ends.front();
   std::stable_sort(ends.begin(), ends.end(),
                    [](const Point& a, const Point& b) { return a.ssq < b.ssq; });
+  if (grid_alpha && !ends.empty() && !ends.front().cut) {
+    polish_alpha(P, ends.front());
+  }
   v = ends.front().v;
   // The rules' own basin first, where it is another.
   std::vector<Point> kept{ends.front()};
