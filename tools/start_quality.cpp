@@ -597,7 +597,7 @@ int main(int argc, char** argv) {
 
   // Timing: the default multi-start over all retention samples, samples in
   // parallel, each multi-start serial.
-  auto time_all = [&](int n) {
+  auto time_all = [&](int n, int MTYPE) {
     std::vector<double> times;
     for (int rep = 0; rep < 5; ++rep) {
       std::atomic<int> fitted{0};
@@ -606,7 +606,7 @@ int main(int argc, char** argv) {
         analysis::MultiStartOptions o;
         o.starts = n;
         const analysis::MultiStart m =
-            analysis::analyse_multistart(problem_of(samples[size_t(i)], 3, false), o);
+            analysis::analyse_multistart(problem_of(samples[size_t(i)], MTYPE, false), o);
         if (m.best && m.best->outcome == analysis::Outcome::kFitted) ++fitted;
       });
       const auto t1 = std::chrono::steady_clock::now();
@@ -615,16 +615,20 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     return times[2];
   };
-  const double t_multi = time_all(starts);
-  const double t_single = time_all(1);
+  const double t_multi = time_all(starts, 3);
+  const double t_single = time_all(1, 3);
+  const double t_multi_bc = time_all(starts, 5);
+  const double t_single_bc = time_all(1, 5);
 
   std::printf("Samples read: %zu with retention data (%zu with K(h) > 0 too).\n\n",
               samples.size(),
               size_t(std::count_if(samples.begin(), samples.end(),
                                    [](const Sample& s) { return !s.kd.empty(); })));
-  std::printf("Timing (median of 5), all %zu retention samples, vg-mualem, %d threads:\n"
-              "default multi-start (%d starts) %.3f s; one start %.3f s.\n\n",
-              samples.size(), threads, starts, t_multi, t_single);
+  std::printf("Timing (median of 5), all %zu retention samples, %d threads:\n"
+              "vg-mualem: default multi-start (%d starts) %.3f s; one start %.3f s.\n"
+              "bc-mualem: default multi-start (%d starts) %.3f s; one start %.3f s.\n\n",
+              samples.size(), threads, starts, t_multi, t_single, starts,
+              t_multi_bc, t_single_bc);
   if (timing_only) return 0;
 
   std::FILE* detail = nullptr;
