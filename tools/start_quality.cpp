@@ -238,26 +238,30 @@ class Search {
     const double t_lo = MTYPE_ <= 4 ? std::log(1e-4) : std::log(1e-3);
     const double t_hi = std::log(25.0), t_step = 0.06;
     // log10 alpha and n.
-    seek(-8.0, 6.0, 0.025, t_lo, t_hi, t_step, 12,
+    seek(-8.0, 10.0, 0.025, t_lo, t_hi, t_step, 12,
          [&](double la, double t, std::array<double, 7>* c) {
            return profile(la, t, c);
          });
-    if (MTYPE_ >= 5) {
-      // Brooks and Corey's points with n log10(alpha h) > 10 sit at theta_r
-      // (Se = 0): for the optima at a huge theta_s that this cut makes, the
-      // grid is over the head of the cut, log10 h_c = 10 / n - log10 alpha.
-      double lo = kInf, hi = -kInf;
-      for (int i = 0; i < NRET_; ++i) {
-        if (X_[size_t(i)] <= 1e-4) continue;
-        lo = std::min(lo, std::log10(X_[size_t(i)]));
-        hi = std::max(hi, std::log10(X_[size_t(i)]));
-      }
-      if (lo < hi) {
-        seek(lo - 0.5, hi + 0.5, 0.01, std::log(0.05), t_hi, 0.03, 6,
-             [&](double lhc, double t, std::array<double, 7>* c) {
-               return profile(10.0 / n_of(t) - lhc, t, c);
-             });
-      }
+    // At a huge theta_s the evaluation's cut-off makes optima of its own:
+    // Se = 0 where m n log10(alpha h) > 10 (Brooks and Corey) or >= 30 (van
+    // Genuchten), so the driest points sit at theta_r and K at its floor.
+    // For them the grid is over the head of the cut, log10 h_c = T / (m n)
+    // - log10 alpha, and n.
+    double lo = kInf, hi = -kInf;
+    for (int i = 0; i < NFIT_; ++i) {
+      if (X_[size_t(i)] <= 1e-4) continue;
+      lo = std::min(lo, std::log10(X_[size_t(i)]));
+      hi = std::max(hi, std::log10(X_[size_t(i)]));
+    }
+    if (lo < hi) {
+      const double level = MTYPE_ >= 5 ? 10.0 : 30.0;
+      const double cut_t_lo = MTYPE_ >= 5 ? std::log(0.05) : std::log(0.1);
+      seek(lo - 0.5, hi + 0.5, 0.01, cut_t_lo, t_hi, 0.03, 6,
+           [&](double lhc, double t, std::array<double, 7>* c) {
+             const double n = n_of(t);
+             const double mn = MTYPE_ >= 5 ? n : n - 1.0;
+             return profile(level / mn - lhc, t, c);
+           });
     }
     return best_;
   }
@@ -362,8 +366,14 @@ class Search {
     for (size_t m = 0; m < std::min(minima.size(), keep); ++m) {
       const int i = minima[m].second / nt, j = minima[m].second % nt;
       std::array<double, 2> x{x_lo + i * x_step, t_lo + j * t_step};
-      for (int pass = 0; pass < 3; ++pass) {
+      // Restarted while it still goes down: in the long valleys at a huge
+      // theta_s one pass stops short.
+      double last = f(x[0], x[1], nullptr);
+      for (int pass = 0; pass < 12; ++pass) {
         nelder_mead(x, pass == 0 ? 0.02 : 0.005, f);
+        const double now = f(x[0], x[1], nullptr);
+        if (pass >= 2 && !(now < last * (1.0 - 1e-7))) break;
+        last = now;
       }
       std::array<double, 7> c{};
       const double g = f(x[0], x[1], &c);

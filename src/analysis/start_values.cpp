@@ -312,41 +312,55 @@ void Profile::solve_kd(CoefficientValues& v, bool solve_l) {
   }
   const int log_method = log_flag ? METHOD : METHOD + 1;
   CoefficientValues u = v;
-  u[kKs - 1] = 1.0;
-  if (fl) u[kL - 1] = 0.0;
-  if (!evaluate(u, NRET, nk, log_method, F_)) return;
-  if (fl) {
-    u[kL - 1] = 1.0;
-    if (!evaluate(u, NRET, nk, log_method, G_)) return;
-  }
-  Normal s;
-  double largest = -kInf;
-  for (int i = 0; i < nk; ++i) {
-    const double y = Y_[size_t(NRET + i)];
-    double yl = y;
-    if (!log_flag) {
-      if (!(y > 0.0)) continue;
-      yl = std::log10(y);
-    }
-    largest = std::max(largest, yl);
-    const double f0 = F_[size_t(i)];
-    if (!(f0 > -kLogLimit + 1e-9 && f0 < kLogLimit - 1e-9)) continue;
-    // The weights of a linear-scale fit do not carry over to the logs.
-    const double w = log_flag ? W_[size_t(NRET + i)] : 1.0;
-    s.add(w * w, 1.0, fl ? G_[size_t(i)] - f0 : 0.0, yl - f0);
-  }
   double LKS = v[kKs - 1] > 0.0 ? std::log10(v[kKs - 1]) : 0.0;
   double l = v[kL - 1];
-  if (s.count == 0) {
-    if (fk && std::isfinite(largest)) LKS = largest;
-  } else {
-    solve2(s, fk, fl, LKS, l);
+  // The points at the evaluation's floor or ceiling (log10 K or D at -30,
+  // 30) do not move with Ks, and which they are depends on Ks itself: the
+  // estimate is taken at Ks 1, then again at the Ks found while that set
+  // changes.
+  double at_lks = fk ? 0.0 : LKS;
+  std::vector<char> inside(size_t(nk), 2), was;
+  for (int round = 0; round < 4; ++round) {
+    u[kKs - 1] = std::pow(10.0, at_lks);
+    if (fl) u[kL - 1] = 0.0;
+    if (!evaluate(u, NRET, nk, log_method, F_)) return;
     if (fl) {
-      if (!std::isfinite(l)) l = 0.5;
-      l = std::clamp(l, -kLargestL, kLargestL);
-      if (std::fabs(l) < kLeastL) l = std::signbit(l) ? -kLeastL : kLeastL;
-      if (fk && s.pp > 0.0) LKS = (s.py - l * s.pq) / s.pp;
+      u[kL - 1] = 1.0;
+      if (!evaluate(u, NRET, nk, log_method, G_)) return;
     }
+    Normal s;
+    double largest = -kInf;
+    was = inside;
+    for (int i = 0; i < nk; ++i) {
+      inside[size_t(i)] = 0;
+      const double y = Y_[size_t(NRET + i)];
+      double yl = y;
+      if (!log_flag) {
+        if (!(y > 0.0)) continue;
+        yl = std::log10(y);
+      }
+      largest = std::max(largest, yl);
+      const double f = F_[size_t(i)];
+      if (!(f > -kLogLimit + 1e-9 && f < kLogLimit - 1e-9)) continue;
+      inside[size_t(i)] = 1;
+      const double f0 = f - at_lks;
+      // The weights of a linear-scale fit do not carry over to the logs.
+      const double w = log_flag ? W_[size_t(NRET + i)] : 1.0;
+      s.add(w * w, 1.0, fl ? G_[size_t(i)] - f : 0.0, yl - f0);
+    }
+    if (s.count == 0) {
+      if (fk && std::isfinite(largest) && round == 0) LKS = largest;
+    } else {
+      solve2(s, fk, fl, LKS, l);
+      if (fl) {
+        if (!std::isfinite(l)) l = 0.5;
+        l = std::clamp(l, -kLargestL, kLargestL);
+        if (std::fabs(l) < kLeastL) l = std::signbit(l) ? -kLeastL : kLeastL;
+        if (fk && s.pp > 0.0) LKS = (s.py - l * s.pq) / s.pp;
+      }
+    }
+    if (!fk || !std::isfinite(LKS) || inside == was) break;
+    at_lks = std::clamp(LKS, -kLargestLogKs, kLargestLogKs);
   }
   if (!std::isfinite(LKS)) LKS = 0.0;
   // The power law of the dry end can put log10 Ks beyond 30.
@@ -743,6 +757,8 @@ std::vector<double> alpha_axis(const Profile& P) {
 // them are kept for the multi-start.
 constexpr size_t kSearchedMinima = 4;
 constexpr size_t kAlternatives = 8;
+// Cut-off candidates searched, besides those.
+constexpr size_t kSearchedCuts = 2;
 
 // Two starts in the same basin: alpha within a tenth of a decade and n
 // within 2 %, or the same n and sum of squares (a valley along which the
@@ -761,11 +777,35 @@ bool same_place(const Point& a, const Point& b) {
   return same_n && (near_alpha || same_ssq);
 }
 
-// Brooks and Corey at a huge theta_s: the evaluation sets Se to 0 where
-// n log10(alpha h) > 10, so the driest points can sit at theta_r while the
-// others follow a power law, a minimum the profile's grid cannot see (its
-// alpha would be 10^(10/n) / h). For each cut between two neighbouring
-// heads, the best n of the grid with alpha putting the cut there.
+// At a huge theta_s the evaluation's cut-off shapes the best fit: Se is 0
+// where m n log10(alpha h) passes 10 (Brooks and Corey) or 30 (van
+// Genuchten), so the driest points sit at theta_r (and K at its floor)
+// while the others follow the power law of the dry end. The profile's grid
+// cannot see such a minimum (its alpha is 10^(T / (m n)) / h_c); for each
+// cut between two neighbouring heads, the best n of a list with alpha
+// putting the cut there is a candidate.
+double cut_level(const Profile& P) { return P.MTYPE >= 5 ? 10.0 : 30.0; }
+
+// n from the cut search's coordinate and back.
+double cut_n(const Profile& P, double t) {
+  return P.MTYPE >= 5 ? std::exp(t) : P.n_least + std::exp(t);
+}
+double cut_t(const Profile& P, double n) {
+  return P.MTYPE >= 5 ? std::log(n) : std::log(std::max(n - P.n_least, 1e-6));
+}
+
+// u at n with alpha putting the cut at 10^lhc; false where alpha would not
+// be a double.
+bool at_cut(const Profile& P, CoefficientValues& u, double n, double lhc) {
+  P.set_n(u, n);
+  const double mn = at(u, kM) * n;
+  if (!(mn > 0.0)) return false;
+  const double la = cut_level(P) / mn - lhc;
+  if (!(la < 300.0)) return false;
+  at(u, kAlpha) = std::pow(10.0, la);
+  return true;
+}
+
 void cut_candidates(Profile& P, const CoefficientValues& v,
                     const std::vector<double>& heads,
                     std::vector<Point>& candidates) {
@@ -777,11 +817,9 @@ void cut_candidates(Profile& P, const CoefficientValues& v,
     const double lh = 0.5 * (std::log10(heads[h]) + std::log10(heads[h + 1]));
     Point best{kInf, v};
     for (double n : kCutN) {
+      // van Genuchten: that much above its bound.
       CoefficientValues u = v;
-      const double la = 10.0 / n - lh;
-      if (!(la < 300.0)) continue;
-      at(u, kAlpha) = std::pow(10.0, la);
-      P.set_n(u, n);
+      if (!at_cut(P, u, P.MTYPE >= 5 ? n : P.n_least + n, lh)) continue;
       const double s = P.complete(u);
       if (s < best.ssq) best = {s, u, true};
     }
@@ -789,12 +827,13 @@ void cut_candidates(Profile& P, const CoefficientValues& v,
   }
 }
 
-// The compass search of a cut candidate, over the head of the cut,
-// log10 h_c = 10 / n - log10 alpha, and log n: along log alpha and n the
-// cut jumps from one pair of heads to another, and the search stalls.
+// The compass search of a cut candidate, over the head of the cut and n:
+// along log alpha and n the cut jumps from one pair of heads to another,
+// and the search stalls.
 double compass_cut(Profile& P, CoefficientValues& v, double best) {
-  double lhc = 10.0 / at(v, kN) - std::log10(at(v, kAlpha));
-  double ln = std::log(at(v, kN));
+  double lhc = cut_level(P) / (at(v, kM) * at(v, kN)) -
+               std::log10(at(v, kAlpha));
+  double t = cut_t(P, at(v, kN));
   std::array<double, 2> step{0.05, 0.1};
   constexpr int kHalvings = 10;
   constexpr int kEvaluations = 400;
@@ -804,20 +843,16 @@ double compass_cut(Profile& P, CoefficientValues& v, double best) {
     for (size_t d = 0; d < 2 && !improved; ++d) {
       for (double sign : {1.0, -1.0}) {
         const double a = lhc + (d == 0 ? sign * step[0] : 0.0);
-        const double b = ln + (d == 1 ? sign * step[1] : 0.0);
-        const double n = std::exp(b);
-        const double la = 10.0 / n - a;
-        if (!(la < 300.0) || !(n >= P.n_least)) continue;
+        const double b = t + (d == 1 ? sign * step[1] : 0.0);
         CoefficientValues u = v;
-        at(u, kAlpha) = std::pow(10.0, la);
-        P.set_n(u, n);
+        if (!at_cut(P, u, cut_n(P, b), a)) continue;
         ++evaluations;
         const double s = P.complete(u);
         if (s < best) {
           best = s;
           v = u;
           lhc = a;
-          ln = b;
+          t = b;
           improved = true;
           break;
         }
@@ -935,7 +970,9 @@ void refine(Profile& P, CoefficientValues& v,
         }
         if (piece != nullptr) candidates.push_back(*piece);
       }
-      cut_candidates(P, v, heads, candidates);
+    }
+    if (grid_alpha && grid_n) {
+      cut_candidates(P, v, P.curve_heads(), candidates);
     }
   }
   std::stable_sort(candidates.begin() + 1, candidates.end(),
@@ -943,14 +980,17 @@ void refine(Profile& P, CoefficientValues& v,
 
   // Searched from the rules' point and the best distinct minima.
   std::vector<Point> ends;
-  size_t searched = 0;
+  size_t searched = 0, searched_cuts = 0;
   for (const Point& c : candidates) {
     bool seen = false;
     for (const Point& e : ends) seen = seen || same_place(c, e);
     if (seen && !ends.empty()) continue;
     Point p = c;
-    if (searched <= kSearchedMinima) {
-      p.ssq = p.cut ? compass_cut(P, p.v, p.ssq) : compass(P, p.v, p.ssq);
+    if (p.cut && searched_cuts < kSearchedCuts) {
+      p.ssq = compass_cut(P, p.v, p.ssq);
+      ++searched_cuts;
+    } else if (!p.cut && searched <= kSearchedMinima) {
+      p.ssq = compass(P, p.v, p.ssq);
       ++searched;
     }
     ends.push_back(p);
@@ -958,6 +998,28 @@ void refine(Profile& P, CoefficientValues& v,
   const Point rules_end = ends.front();
   std::stable_sort(ends.begin(), ends.end(),
                    [](const Point& a, const Point& b) { return a.ssq < b.ssq; });
+  // A cut-off end is the start only where it is clearly the lower: by more
+  // than the multi-start's 0.1 % and than what the compass leaves (a 1e-7th
+  // of the data's own spread), as on exact data, where both fit. Else the
+  // lowest other end is, and the cut-off end stays an alternative.
+  if (!ends.empty() && ends.front().cut) {
+    double ww = 0.0, wy = 0.0, spread = 0.0;
+    for (int i = 0; i < P.NFIT; ++i) {
+      const double w2 = P.W()[size_t(i)] * P.W()[size_t(i)];
+      ww += w2;
+      wy += w2 * P.Y()[size_t(i)];
+    }
+    for (int i = 0; i < P.NFIT; ++i) {
+      const double d = P.Y()[size_t(i)] - wy / ww;
+      spread += P.W()[size_t(i)] * P.W()[size_t(i)] * d * d;
+    }
+    const double limit = ends.front().ssq * 1.001 + 1e-7 * spread;
+    const auto plain = std::find_if(ends.begin(), ends.end(),
+                                    [](const Point& e) { return !e.cut; });
+    if (plain != ends.end() && plain->ssq <= limit) {
+      std::rotate(ends.begin(), plain, plain + 1);
+    }
+  }
   if (grid_alpha && !ends.empty() && !ends.front().cut) {
     polish_alpha(P, ends.front());
   }
