@@ -43,6 +43,8 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The search keeps alpha h at most 10^300, inside the range of a double.
+constexpr double kLargestLogAlphaH = 300.0;
 
 // ---- A minimal CSV reader for the two UNSODA tables (numbers, a header,
 // no quoted commas); the program's own reader lives elsewhere.
@@ -164,6 +166,9 @@ class Search {
     Y_.assign(a.Y.begin(), a.Y.begin() + NFIT_);
     W_.assign(a.W.begin(), a.W.begin() + NFIT_);
     nb_ = MTYPE_ <= 4 ? 1.005 : 0.0;
+    for (int i = 0; i < NFIT_; ++i) {
+      if (X_[size_t(i)] > 0.0) lh_max_ = std::max(lh_max_, std::log10(X_[size_t(i)]));
+    }
   }
 
   // n from the search coordinate t.
@@ -173,6 +178,9 @@ class Search {
   // n = n_of(t); `coef` receives the coefficients (theta_s = theta_r stands
   // for the flat limit).
   double profile(double la, double t, std::array<double, 7>* coef = nullptr) {
+    // alpha h stays a number: beyond, the evaluation's products overflow to
+    // infinity, and "optima" made by that overflow are not searched.
+    if (!(la + lh_max_ <= kLargestLogAlphaH)) return kInf;
     std::array<double, 7> c{0.0, 1.0, std::pow(10.0, la), n_of(t), 0.0, 0.5,
                             1.0};
     c[4] = MTYPE_ == 3 ? 1.0 - 1.0 / c[3] : 1.0;
@@ -455,6 +463,7 @@ class Search {
   int NRET_ = 0, NFIT_ = 0;
   double nb_ = 1.005;
   double best_ = kInf;
+  double lh_max_ = 0.0;  // log10 of the largest head
   std::vector<double> X_, Y_, W_;
   std::vector<double> se_;
 };

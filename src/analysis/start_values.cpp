@@ -794,14 +794,26 @@ double cut_t(const Profile& P, double n) {
   return P.MTYPE >= 5 ? std::log(n) : std::log(std::max(n - P.n_least, 1e-6));
 }
 
-// u at n with alpha putting the cut at 10^lhc; false where alpha would not
-// be a double.
-bool at_cut(const Profile& P, CoefficientValues& u, double n, double lhc) {
+// log10 of the largest head the evaluation multiplies by alpha (0 at least).
+double largest_log_head(const Profile& P) {
+  const bool kd_heads = P.METHOD == 3 || P.METHOD == 4;
+  double top = 0.0;
+  for (int i = 0; i < (kd_heads ? P.NFIT : P.NRET); ++i) {
+    const double h = P.X()[size_t(i)];
+    if (h > 1.0) top = std::max(top, std::log10(h));
+  }
+  return top;
+}
+
+// u at n with alpha putting the cut at 10^lhc; false where alpha h would
+// pass 10^300 (lh_top: largest_log_head()) and overflow in the evaluation.
+bool at_cut(const Profile& P, CoefficientValues& u, double n, double lhc,
+            double lh_top) {
   P.set_n(u, n);
   const double mn = at(u, kM) * n;
   if (!(mn > 0.0)) return false;
   const double la = cut_level(P) / mn - lhc;
-  if (!(la < 300.0)) return false;
+  if (!(la + lh_top <= 300.0)) return false;
   at(u, kAlpha) = std::pow(10.0, la);
   return true;
 }
@@ -813,13 +825,16 @@ void cut_candidates(Profile& P, const CoefficientValues& v,
   static constexpr std::array<double, 17> kCutN{
       0.05, 0.07, 0.1, 0.13, 0.17, 0.22, 0.3, 0.4, 0.5,
       0.7,  1.0,  1.4, 2.0,  2.8,  4.0,  5.6, 8.0};
+  const double lh_top = largest_log_head(P);
   for (size_t h = 1; h + 1 < heads.size(); ++h) {
     const double lh = 0.5 * (std::log10(heads[h]) + std::log10(heads[h + 1]));
     Point best{kInf, v};
     for (double n : kCutN) {
       // van Genuchten: that much above its bound.
       CoefficientValues u = v;
-      if (!at_cut(P, u, P.MTYPE >= 5 ? n : P.n_least + n, lh)) continue;
+      if (!at_cut(P, u, P.MTYPE >= 5 ? n : P.n_least + n, lh, lh_top)) {
+        continue;
+      }
       const double s = P.complete(u);
       if (s < best.ssq) best = {s, u, true};
     }
@@ -834,6 +849,7 @@ double compass_cut(Profile& P, CoefficientValues& v, double best) {
   double lhc = cut_level(P) / (at(v, kM) * at(v, kN)) -
                std::log10(at(v, kAlpha));
   double t = cut_t(P, at(v, kN));
+  const double lh_top = largest_log_head(P);
   std::array<double, 2> step{0.05, 0.1};
   constexpr int kHalvings = 10;
   constexpr int kEvaluations = 400;
@@ -845,7 +861,7 @@ double compass_cut(Profile& P, CoefficientValues& v, double best) {
         const double a = lhc + (d == 0 ? sign * step[0] : 0.0);
         const double b = t + (d == 1 ? sign * step[1] : 0.0);
         CoefficientValues u = v;
-        if (!at_cut(P, u, cut_n(P, b), a)) continue;
+        if (!at_cut(P, u, cut_n(P, b), a, lh_top)) continue;
         ++evaluations;
         const double s = P.complete(u);
         if (s < best) {
