@@ -40,8 +40,9 @@
 //   search then starts from the rules' point and from the four best
 //   distinct local minima of the grid (for Brooks and Corey also the best
 //   point of each set of saturated heads, whose valley crosses the grid,
-//   and for each cut between two heads the point where n log10(alpha h)
-//   passes 10 there: the evaluation's Se = 0 beyond, at a huge theta_s);
+//   and for each cut between two heads the point where m n log10(alpha h)
+//   passes 10 (Brooks and Corey) or 30 (van Genuchten) there: the
+//   evaluation's Se = 0 beyond, at a huge theta_s);
 //   the lowest end is the start, and the other distinct ends are kept as
 //   alternatives for the multi-start. K/D against water content alone
 //   searches theta_r and theta_s too (the run holds alpha).
