@@ -805,15 +805,16 @@ double largest_log_head(const Profile& P) {
   return top;
 }
 
-// u at n with alpha putting the cut at 10^lhc; false where alpha h would
-// pass 10^300 (lh_top: largest_log_head()) and overflow in the evaluation.
+// u at n with alpha putting the cut at 10^lhc, alpha h held at most 10^300
+// (lh_top: largest_log_head()), short of overflow in the evaluation: the
+// sum can keep falling up to there, and the search then slides along it.
 bool at_cut(const Profile& P, CoefficientValues& u, double n, double lhc,
             double lh_top) {
   P.set_n(u, n);
   const double mn = at(u, kM) * n;
   if (!(mn > 0.0)) return false;
-  const double la = cut_level(P) / mn - lhc;
-  if (!(la + lh_top <= 300.0)) return false;
+  const double la = std::min(cut_level(P) / mn - lhc, 300.0 - lh_top);
+  if (!std::isfinite(la)) return false;
   at(u, kAlpha) = std::pow(10.0, la);
   return true;
 }
