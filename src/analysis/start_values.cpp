@@ -141,10 +141,11 @@ bool Profile::init(const Problem& problem, bool thin) {
   n_floor = MTYPE == 1 || MTYPE == 3   ? 1.05
             : MTYPE == 2 || MTYPE == 4 ? 2.05
                                        : static_cast<double>(0.005f);
-  // Brooks and Corey's n -> 0 is a smooth limit down to about 1e-4; below,
-  // the evaluation's Se >= 0.999999 cut-off moves the saturated points, and
-  // a profile end there puts alpha where the iteration, coming down from
-  // 0.005, does not go.
+  // Brooks and Corey's n -> 0 is a smooth limit down to about 1e-5; below,
+  // the evaluation's Se >= 0.999999 limit turns points saturated, and a
+  // profile end there puts alpha where the iteration, coming down from
+  // 0.005 with alpha nearly held, does not find the best. The profile stays
+  // clear of it.
   n_least = MTYPE == 1 || MTYPE == 3   ? 1.005
             : MTYPE == 2 || MTYPE == 4 ? 2.005
                                        : 1e-4;
