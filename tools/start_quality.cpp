@@ -15,7 +15,8 @@
 //
 // Prints the markdown of QUALITY.md's tables to standard output.
 //   start_quality [--data DIR] [--threads N] [--starts N] [--worst K]
-//                 [--samples FILE.csv] [--timing-only]
+//                 [--samples FILE.csv] [--case 0..3] [--explain ID]
+//                 [--timing-only]
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -42,6 +43,8 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The search keeps alpha h at most 10^300, inside the range of a double.
+constexpr double kLargestLogAlphaH = 300.0;
 
 // ---- A minimal CSV reader for the two UNSODA tables (numbers, a header,
 // no quoted commas); the program's own reader lives elsewhere.
@@ -163,6 +166,9 @@ class Search {
     Y_.assign(a.Y.begin(), a.Y.begin() + NFIT_);
     W_.assign(a.W.begin(), a.W.begin() + NFIT_);
     nb_ = MTYPE_ <= 4 ? 1.005 : 0.0;
+    for (int i = 0; i < NFIT_; ++i) {
+      if (X_[size_t(i)] > 0.0) lh_max_ = std::max(lh_max_, std::log10(X_[size_t(i)]));
+    }
   }
 
   // n from the search coordinate t.
@@ -172,6 +178,9 @@ class Search {
   // n = n_of(t); `coef` receives the coefficients (theta_s = theta_r stands
   // for the flat limit).
   double profile(double la, double t, std::array<double, 7>* coef = nullptr) {
+    // alpha h stays a number: beyond, the evaluation's products overflow to
+    // infinity, and "optima" made by that overflow are not searched.
+    if (!(la + lh_max_ <= kLargestLogAlphaH)) return kInf;
     std::array<double, 7> c{0.0, 1.0, std::pow(10.0, la), n_of(t), 0.0, 0.5,
                             1.0};
     c[4] = MTYPE_ == 3 ? 1.0 - 1.0 / c[3] : 1.0;
@@ -233,49 +242,36 @@ class Search {
   }
 
   double best() {
-    // Grid.
-    const double la_lo = -8.0, la_hi = 3.0, la_step = 0.025;
+    best_ = kInf;
     const double t_lo = MTYPE_ <= 4 ? std::log(1e-4) : std::log(1e-3);
     const double t_hi = std::log(25.0), t_step = 0.06;
-    const int na = int((la_hi - la_lo) / la_step) + 1;
-    const int nt = int((t_hi - t_lo) / t_step) + 1;
-    std::vector<double> grid(size_t(na) * size_t(nt));
-    for (int i = 0; i < na; ++i)
-      for (int j = 0; j < nt; ++j)
-        grid[size_t(i) * nt + j] = profile(la_lo + i * la_step, t_lo + j * t_step);
-    // The local minima of the grid, best first.
-    std::vector<std::pair<double, int>> minima;
-    for (int i = 0; i < na; ++i) {
-      for (int j = 0; j < nt; ++j) {
-        const double g = grid[size_t(i) * nt + j];
-        if (!std::isfinite(g)) continue;
-        bool lowest = true;
-        for (int di = -1; di <= 1 && lowest; ++di)
-          for (int dj = -1; dj <= 1 && lowest; ++dj) {
-            const int a = i + di, b = j + dj;
-            if ((di == 0 && dj == 0) || a < 0 || b < 0 || a >= na || b >= nt)
-              continue;
-            if (grid[size_t(a) * nt + b] < g) lowest = false;
-          }
-        if (lowest) minima.push_back({g, i * nt + j});
-      }
+    // log10 alpha and n.
+    seek(-8.0, 10.0, 0.025, t_lo, t_hi, t_step, 12,
+         [&](double la, double t, std::array<double, 7>* c) {
+           return profile(la, t, c);
+         });
+    // At a huge theta_s the evaluation's cut-off makes optima of its own:
+    // Se = 0 where m n log10(alpha h) > 10 (Brooks and Corey) or >= 30 (van
+    // Genuchten), so the driest points sit at theta_r and K at its floor.
+    // For them the grid is over the head of the cut, log10 h_c = T / (m n)
+    // - log10 alpha, and n.
+    double lo = kInf, hi = -kInf;
+    for (int i = 0; i < NFIT_; ++i) {
+      if (X_[size_t(i)] <= 1e-4) continue;
+      lo = std::min(lo, std::log10(X_[size_t(i)]));
+      hi = std::max(hi, std::log10(X_[size_t(i)]));
     }
-    std::sort(minima.begin(), minima.end());
-    double best = kInf;
-    for (size_t m = 0; m < std::min<size_t>(minima.size(), 12); ++m) {
-      const int i = minima[m].second / nt, j = minima[m].second % nt;
-      std::array<double, 2> x{la_lo + i * la_step, t_lo + j * t_step};
-      for (int pass = 0; pass < 3; ++pass) {
-        nelder_mead(x, pass == 0 ? 0.02 : 0.005);
-      }
-      std::array<double, 7> c{};
-      const double f = profile(x[0], x[1], &c);
-      if (f < best) {
-        best = f;
-        best_coef_ = c;
-      }
+    if (lo < hi) {
+      const double level = MTYPE_ >= 5 ? 10.0 : 30.0;
+      const double cut_t_lo = MTYPE_ >= 5 ? std::log(0.05) : std::log(0.1);
+      seek(lo - 0.5, hi + 0.5, 0.01, cut_t_lo, t_hi, 0.03, 6,
+           [&](double lhc, double t, std::array<double, 7>* c) {
+             const double n = n_of(t);
+             const double mn = MTYPE_ >= 5 ? n : n - 1.0;
+             return profile(level / mn - lhc, t, c);
+           });
     }
-    return best;
+    return best_;
   }
 
  private:
@@ -345,11 +341,63 @@ class Search {
     return S;
   }
 
-  void nelder_mead(std::array<double, 2>& x0, double scale) {
+  // A grid over two coordinates (x, t), the f of each point, then
+  // Nelder-Mead from the `keep` best local minima; best_ and best_coef_
+  // take the lowest end.
+  template <class F>
+  void seek(double x_lo, double x_hi, double x_step, double t_lo, double t_hi,
+            double t_step, size_t keep, F f) {
+    const int na = int((x_hi - x_lo) / x_step) + 1;
+    const int nt = int((t_hi - t_lo) / t_step) + 1;
+    std::vector<double> grid(size_t(na) * size_t(nt));
+    for (int i = 0; i < na; ++i)
+      for (int j = 0; j < nt; ++j)
+        grid[size_t(i) * nt + j] = f(x_lo + i * x_step, t_lo + j * t_step, nullptr);
+    // The local minima of the grid, best first.
+    std::vector<std::pair<double, int>> minima;
+    for (int i = 0; i < na; ++i) {
+      for (int j = 0; j < nt; ++j) {
+        const double g = grid[size_t(i) * nt + j];
+        if (!std::isfinite(g)) continue;
+        bool lowest = true;
+        for (int di = -1; di <= 1 && lowest; ++di)
+          for (int dj = -1; dj <= 1 && lowest; ++dj) {
+            const int a = i + di, b = j + dj;
+            if ((di == 0 && dj == 0) || a < 0 || b < 0 || a >= na || b >= nt)
+              continue;
+            if (grid[size_t(a) * nt + b] < g) lowest = false;
+          }
+        if (lowest) minima.push_back({g, i * nt + j});
+      }
+    }
+    std::sort(minima.begin(), minima.end());
+    for (size_t m = 0; m < std::min(minima.size(), keep); ++m) {
+      const int i = minima[m].second / nt, j = minima[m].second % nt;
+      std::array<double, 2> x{x_lo + i * x_step, t_lo + j * t_step};
+      // Restarted while it still goes down: in the long valleys at a huge
+      // theta_s one pass stops short.
+      double last = f(x[0], x[1], nullptr);
+      for (int pass = 0; pass < 12; ++pass) {
+        nelder_mead(x, pass == 0 ? 0.02 : 0.005, f);
+        const double now = f(x[0], x[1], nullptr);
+        if (pass >= 2 && !(now < last * (1.0 - 1e-7))) break;
+        last = now;
+      }
+      std::array<double, 7> c{};
+      const double g = f(x[0], x[1], &c);
+      if (g < best_) {
+        best_ = g;
+        best_coef_ = c;
+      }
+    }
+  }
+
+  template <class F>
+  void nelder_mead(std::array<double, 2>& x0, double scale, F profile) {
     using P = std::array<double, 2>;
     std::array<P, 3> p{x0, {x0[0] + scale, x0[1]}, {x0[0], x0[1] + scale}};
     std::array<double, 3> f;
-    for (int i = 0; i < 3; ++i) f[size_t(i)] = profile(p[size_t(i)][0], p[size_t(i)][1]);
+    for (int i = 0; i < 3; ++i) f[size_t(i)] = profile(p[size_t(i)][0], p[size_t(i)][1], nullptr);
     for (int it = 0; it < 800; ++it) {
       std::array<int, 3> o{0, 1, 2};
       std::sort(o.begin(), o.end(), [&](int a, int b) { return f[size_t(a)] < f[size_t(b)]; });
@@ -361,25 +409,25 @@ class Search {
       const P c{(b[0] + m[0]) / 2, (b[1] + m[1]) / 2};
       auto along = [&](double s) { return P{c[0] + s * (w[0] - c[0]), c[1] + s * (w[1] - c[1])}; };
       const P r = along(-1.0);
-      const double fr = profile(r[0], r[1]);
+      const double fr = profile(r[0], r[1], nullptr);
       P nw = w;
       double fn = fw;
       if (fr < fb) {
         const P e = along(-2.0);
-        const double fe = profile(e[0], e[1]);
+        const double fe = profile(e[0], e[1], nullptr);
         if (fe < fr) { nw = e; fn = fe; } else { nw = r; fn = fr; }
       } else if (fr < fm) {
         nw = r; fn = fr;
       } else {
         const P k = fr < fw ? along(-0.5) : along(0.5);
-        const double fk = profile(k[0], k[1]);
+        const double fk = profile(k[0], k[1], nullptr);
         if (fk < std::min(fr, fw)) {
           nw = k; fn = fk;
         } else {
           // Shrink towards the best.
           for (int i : {o[1], o[2]}) {
             p[size_t(i)] = {(p[size_t(i)][0] + b[0]) / 2, (p[size_t(i)][1] + b[1]) / 2};
-            f[size_t(i)] = profile(p[size_t(i)][0], p[size_t(i)][1]);
+            f[size_t(i)] = profile(p[size_t(i)][0], p[size_t(i)][1], nullptr);
           }
           continue;
         }
@@ -395,11 +443,27 @@ class Search {
   public:
   std::array<double, 7> best_coef_{};
 
+  // The weighted sum of squares at c, every coefficient as given: the check
+  // that the search and the fit score the same sum.
+  double ssq_at(const std::array<double, 7>& c) {
+    if (!(c[1] > c[0])) return kInf;
+    std::vector<double> f;
+    if (!eval(c, 0, NFIT_, f)) return kInf;
+    double S = 0.0;
+    for (int i = 0; i < NFIT_; ++i) {
+      const double r = W_[size_t(i)] * (Y_[size_t(i)] - f[size_t(i)]);
+      S += r * r;
+    }
+    return S;
+  }
+
  private:
   int MTYPE_;
   double wcs_limit_;
   int NRET_ = 0, NFIT_ = 0;
   double nb_ = 1.005;
+  double best_ = kInf;
+  double lh_max_ = 0.0;  // log10 of the largest head
   std::vector<double> X_, Y_, W_;
   std::vector<double> se_;
 };
@@ -418,6 +482,7 @@ struct Result {
   std::string failure;      // the start's code when none was made
   int near_best = 0;
   bool converged = false;
+  bool same_ssq = true;  // the search scores the fit's end as the fit does
   std::array<double, 7> best_coef{}, multi_coef{};
   double hmin = 0.0, hmax = 0.0;
 };
@@ -516,6 +581,7 @@ int main(int argc, char** argv) {
   std::string samples_csv;
   bool timing_only = false;
   std::string explain;
+  int only_case = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -532,11 +598,12 @@ int main(int argc, char** argv) {
     else if (a == "--samples") samples_csv = next();
     else if (a == "--timing-only") timing_only = true;
     else if (a == "--explain") explain = next();
+    else if (a == "--case") only_case = std::atoi(next().c_str());
     else {
       std::fprintf(stderr,
                    "usage: start_quality [--data DIR] [--threads N] "
                    "[--starts N] [--worst K] [--samples FILE.csv] "
-                   "[--timing-only]\n");
+                   "[--case 0..3] [--explain ID] [--timing-only]\n");
       return 2;
     }
   }
@@ -549,7 +616,7 @@ int main(int argc, char** argv) {
 
   // Timing: the default multi-start over all retention samples, samples in
   // parallel, each multi-start serial.
-  auto time_all = [&](int n) {
+  auto time_all = [&](int n, int MTYPE) {
     std::vector<double> times;
     for (int rep = 0; rep < 5; ++rep) {
       std::atomic<int> fitted{0};
@@ -558,7 +625,7 @@ int main(int argc, char** argv) {
         analysis::MultiStartOptions o;
         o.starts = n;
         const analysis::MultiStart m =
-            analysis::analyse_multistart(problem_of(samples[size_t(i)], 3, false), o);
+            analysis::analyse_multistart(problem_of(samples[size_t(i)], MTYPE, false), o);
         if (m.best && m.best->outcome == analysis::Outcome::kFitted) ++fitted;
       });
       const auto t1 = std::chrono::steady_clock::now();
@@ -567,16 +634,20 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     return times[2];
   };
-  const double t_multi = time_all(starts);
-  const double t_single = time_all(1);
+  const double t_multi = time_all(starts, 3);
+  const double t_single = time_all(1, 3);
+  const double t_multi_bc = time_all(starts, 5);
+  const double t_single_bc = time_all(1, 5);
 
   std::printf("Samples read: %zu with retention data (%zu with K(h) > 0 too).\n\n",
               samples.size(),
               size_t(std::count_if(samples.begin(), samples.end(),
                                    [](const Sample& s) { return !s.kd.empty(); })));
-  std::printf("Timing (median of 5), all %zu retention samples, vg-mualem, %d threads:\n"
-              "default multi-start (%d starts) %.3f s; one start %.3f s.\n\n",
-              samples.size(), threads, starts, t_multi, t_single);
+  std::printf("Timing (median of 5), all %zu retention samples, %d threads:\n"
+              "vg-mualem: default multi-start (%d starts) %.3f s; one start %.3f s.\n"
+              "bc-mualem: default multi-start (%d starts) %.3f s; one start %.3f s.\n\n",
+              samples.size(), threads, starts, t_multi, t_single, starts,
+              t_multi_bc, t_single_bc);
   if (timing_only) return 0;
 
   std::FILE* detail = nullptr;
@@ -595,7 +666,9 @@ int main(int argc, char** argv) {
               "Automatic alone, search with theta_s <= 1 | Multi-start below the search |\n"
               "|---|---|---|---|---|---|---|---|\n");
   std::string rest_tables, worst_tables;
-  for (const Case& c : kCases) {
+  for (size_t ci = 0; ci < kCases.size(); ++ci) {
+    const Case& c = kCases[ci];
+    if (only_case >= 0 && size_t(only_case) != ci) continue;
     std::vector<Result> results(samples.size());
     parallel(pool, int(samples.size()), [&](int i) {
       const Sample& s = samples[size_t(i)];
@@ -628,6 +701,10 @@ int main(int argc, char** argv) {
         r.rules = fitted_ssq(analysis::analyse(analysis::with_values(p, rs.values)));
       }
       Search search(p, kInf);
+      if (std::isfinite(r.multi)) {
+        const double s = search.ssq_at(r.multi_coef);
+        r.same_ssq = std::fabs(s - r.multi) <= 1e-9 * r.multi + 1e-15;
+      }
       r.best = search.best();
       r.best_coef = search.best_coef_;
       Search physical(p, 1.0);
@@ -638,7 +715,7 @@ int main(int argc, char** argv) {
       r.best_physical = std::min({r.best_physical, r.multi, r.automatic, r.rules});
     });
     int n = 0, multi = 0, automatic = 0, rules = 0, better = 0;
-    int multi_phys = 0, auto_phys = 0;
+    int multi_phys = 0, auto_phys = 0, other_ssq = 0;
     std::map<std::string, int> rest_multi, rest_auto, where_multi, where_auto;
     auto bucket = [](double ssq, double best, const std::string& failure) {
       if (!failure.empty()) return "no start: " + failure;
@@ -653,6 +730,7 @@ int main(int argc, char** argv) {
     for (const Result& r : results) {
       if (!r.counted) continue;
       ++n;
+      other_ssq += !r.same_ssq;
       const bool m_ok = reached(r.multi, r.best);
       multi += m_ok;
       automatic += reached(r.automatic, r.best);
@@ -686,6 +764,12 @@ int main(int argc, char** argv) {
                 share(rules).c_str(), share(multi_phys).c_str(),
                 share(auto_phys).c_str(), better);
 
+    if (other_ssq > 0) {
+      rest_tables += std::string("\n**") + c.name + "**: in " +
+                     std::to_string(other_ssq) +
+                     " samples the search scores the fit's end otherwise "
+                     "than the fit\n";
+    }
     rest_tables += std::string("\n**") + c.name +
                    "**: SSQ / best of the samples not reached\n\n"
                    "| SSQ / best | Multi-start | Automatic start alone |\n|---|---|---|\n";

@@ -191,10 +191,11 @@ TEST(MultiStart, ForwardProblemRunsOnce) {
 
 // Burdine with free m abandons whenever a trial n falls below 2/(1-0.004):
 // the evaluation bounds n at 2.005 only. When no run is fitted, run 0 is
-// the one kept.
+// the one kept. (The first two starts both begin at n = 2.05; a later one,
+// at a large n, is fitted.)
 TEST(MultiStart, NoRunFittedKeepsRunZero) {
   const Problem p = soil("seelow", "SEELOW.DAT", settings(2, 4, 0, "1111001"));
-  const MultiStart m = analyse_multistart(p);
+  const MultiStart m = analyse_multistart(p, {.starts = 2});
   ASSERT_TRUE(m.best.has_value());
   for (const StartRun& r : m.runs) ASSERT_EQ(r.outcome, Outcome::kAbandoned);
   EXPECT_EQ(m.best_start, 0);

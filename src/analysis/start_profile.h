@@ -52,7 +52,8 @@ class Profile {
   std::array<bool, kCoefficients> free{};
   CoefficientValues given{};  // the problem's values, adjusted
   double n_floor = 1.05;      // a start's least n (the run's restriction)
-  double n_least = 1.005;     // the profile's least n (the evaluation's)
+  // The profile's least n: the evaluation's bound, 1e-4 for Brooks and Corey.
+  double n_least = 1.005;
 
   // The coefficients the profile searches over (not solved linearly), in
   // coefficient order: alpha, n, m and, for K/D against water content only,

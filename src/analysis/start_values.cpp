@@ -27,6 +27,7 @@ namespace {
 // A K/D value on the log scale at the evaluation's limit does not move
 // with Ks: it stays out of the linear estimate.
 constexpr double kLogLimit = 30.0;
+constexpr double kLargestLogKs = 60.0;
 // With D(theta) data, theta_s stays this far above the wettest of them.
 constexpr double kAboveWettestD = 0.005;
 // theta_s stays at least this far above theta_r in the linear solves.
@@ -140,9 +141,14 @@ bool Profile::init(const Problem& problem, bool thin) {
   n_floor = MTYPE == 1 || MTYPE == 3   ? 1.05
             : MTYPE == 2 || MTYPE == 4 ? 2.05
                                        : static_cast<double>(0.005f);
+  // Brooks and Corey's n -> 0 is a smooth limit down to about 1e-5; below,
+  // the evaluation's Se >= 0.999999 limit turns points saturated, and a
+  // profile end there puts alpha where the iteration, coming down from
+  // 0.005 with alpha nearly held, does not find the best. The profile stays
+  // clear of it.
   n_least = MTYPE == 1 || MTYPE == 3   ? 1.005
             : MTYPE == 2 || MTYPE == 4 ? 2.005
-                                       : 1e-6;
+                                       : 1e-4;
 
   nonlinear.clear();
   const bool theta_based_kd_only =
@@ -307,44 +313,59 @@ void Profile::solve_kd(CoefficientValues& v, bool solve_l) {
   }
   const int log_method = log_flag ? METHOD : METHOD + 1;
   CoefficientValues u = v;
-  u[kKs - 1] = 1.0;
-  if (fl) u[kL - 1] = 0.0;
-  if (!evaluate(u, NRET, nk, log_method, F_)) return;
-  if (fl) {
-    u[kL - 1] = 1.0;
-    if (!evaluate(u, NRET, nk, log_method, G_)) return;
-  }
-  Normal s;
-  double largest = -kInf;
-  for (int i = 0; i < nk; ++i) {
-    const double y = Y_[size_t(NRET + i)];
-    double yl = y;
-    if (!log_flag) {
-      if (!(y > 0.0)) continue;
-      yl = std::log10(y);
-    }
-    largest = std::max(largest, yl);
-    const double f0 = F_[size_t(i)];
-    if (!(f0 > -kLogLimit + 1e-9 && f0 < kLogLimit - 1e-9)) continue;
-    // The weights of a linear-scale fit do not carry over to the logs.
-    const double w = log_flag ? W_[size_t(NRET + i)] : 1.0;
-    s.add(w * w, 1.0, fl ? G_[size_t(i)] - f0 : 0.0, yl - f0);
-  }
   double LKS = v[kKs - 1] > 0.0 ? std::log10(v[kKs - 1]) : 0.0;
   double l = v[kL - 1];
-  if (s.count == 0) {
-    if (fk && std::isfinite(largest)) LKS = largest;
-  } else {
-    solve2(s, fk, fl, LKS, l);
+  // The points at the evaluation's floor or ceiling (log10 K or D at -30,
+  // 30) do not move with Ks, and which they are depends on Ks itself: the
+  // estimate is taken at Ks 1, then again at the Ks found while that set
+  // changes.
+  double at_lks = fk ? 0.0 : LKS;
+  std::vector<char> inside(size_t(nk), 2), was;
+  for (int round = 0; round < 4; ++round) {
+    u[kKs - 1] = std::pow(10.0, at_lks);
+    if (fl) u[kL - 1] = 0.0;
+    if (!evaluate(u, NRET, nk, log_method, F_)) return;
     if (fl) {
-      if (!std::isfinite(l)) l = 0.5;
-      l = std::clamp(l, -kLargestL, kLargestL);
-      if (std::fabs(l) < kLeastL) l = std::signbit(l) ? -kLeastL : kLeastL;
-      if (fk && s.pp > 0.0) LKS = (s.py - l * s.pq) / s.pp;
+      u[kL - 1] = 1.0;
+      if (!evaluate(u, NRET, nk, log_method, G_)) return;
     }
+    Normal s;
+    double largest = -kInf;
+    was = inside;
+    for (int i = 0; i < nk; ++i) {
+      inside[size_t(i)] = 0;
+      const double y = Y_[size_t(NRET + i)];
+      double yl = y;
+      if (!log_flag) {
+        if (!(y > 0.0)) continue;
+        yl = std::log10(y);
+      }
+      largest = std::max(largest, yl);
+      const double f = F_[size_t(i)];
+      if (!(f > -kLogLimit + 1e-9 && f < kLogLimit - 1e-9)) continue;
+      inside[size_t(i)] = 1;
+      const double f0 = f - at_lks;
+      // The weights of a linear-scale fit do not carry over to the logs.
+      const double w = log_flag ? W_[size_t(NRET + i)] : 1.0;
+      s.add(w * w, 1.0, fl ? G_[size_t(i)] - f : 0.0, yl - f0);
+    }
+    if (s.count == 0) {
+      if (fk && std::isfinite(largest) && round == 0) LKS = largest;
+    } else {
+      solve2(s, fk, fl, LKS, l);
+      if (fl) {
+        if (!std::isfinite(l)) l = 0.5;
+        l = std::clamp(l, -kLargestL, kLargestL);
+        if (std::fabs(l) < kLeastL) l = std::signbit(l) ? -kLeastL : kLeastL;
+        if (fk && s.pp > 0.0) LKS = (s.py - l * s.pq) / s.pp;
+      }
+    }
+    if (!fk || !std::isfinite(LKS) || inside == was) break;
+    at_lks = std::clamp(LKS, -kLargestLogKs, kLargestLogKs);
   }
   if (!std::isfinite(LKS)) LKS = 0.0;
-  LKS = std::clamp(LKS, -kLogLimit, kLogLimit);
+  // The power law of the dry end can put log10 Ks beyond 30.
+  LKS = std::clamp(LKS, -kLargestLogKs, kLargestLogKs);
   double Ks = std::pow(10.0, LKS);
   if (!log_flag && fk) {
     // On the linear scale the least-squares Ks given the shape.
@@ -717,7 +738,9 @@ std::vector<double> alpha_axis(const Profile& P) {
   const double hmin = heads.front();
   const double hmax = std::max(heads.back(), 10.0 * hmin);
   const double a_lo = -std::log10(hmax) - kAlphaBeyond;
-  const double a_hi = -std::log10(hmin) + kAlphaBeyond;
+  // Four decades more above: at a huge theta_s the curve is the power law
+  // of the dry end over all the heads, and the best fit may lie there.
+  const double a_hi = -std::log10(hmin) + kAlphaBeyond + 4.0;
   const int na = std::clamp(int(std::ceil((a_hi - a_lo) / 0.25)), 8, 80);
   std::vector<double> axis;
   for (int i = 0; i < na; ++i) axis.push_back(a_lo + (a_hi - a_lo) * i / (na - 1));
@@ -735,6 +758,8 @@ std::vector<double> alpha_axis(const Profile& P) {
 // them are kept for the multi-start.
 constexpr size_t kSearchedMinima = 4;
 constexpr size_t kAlternatives = 8;
+// Cut-off candidates searched, besides those.
+constexpr size_t kSearchedCuts = 2;
 
 // Two starts in the same basin: alpha within a tenth of a decade and n
 // within 2 %, or the same n and sum of squares (a valley along which the
@@ -742,6 +767,7 @@ constexpr size_t kAlternatives = 8;
 struct Point {
   double ssq;
   CoefficientValues v;
+  bool cut = false;  // from cut_candidates(): searched by compass_cut()
 };
 
 bool same_place(const Point& a, const Point& b) {
@@ -750,6 +776,131 @@ bool same_place(const Point& a, const Point& b) {
       std::fabs(std::log10(a.v[kAlpha - 1] / b.v[kAlpha - 1])) < 0.1;
   const bool same_ssq = std::fabs(a.ssq - b.ssq) <= 1e-4 * std::fabs(b.ssq);
   return same_n && (near_alpha || same_ssq);
+}
+
+// At a huge theta_s the evaluation's cut-off shapes the best fit: Se is 0
+// where m n log10(alpha h) passes 10 (Brooks and Corey) or 30 (van
+// Genuchten), so the driest points sit at theta_r (and K at its floor)
+// while the others follow the power law of the dry end. The profile's grid
+// cannot see such a minimum (its alpha is 10^(T / (m n)) / h_c); for each
+// cut between two neighbouring heads, the best n of a list with alpha
+// putting the cut there is a candidate.
+double cut_level(const Profile& P) { return P.MTYPE >= 5 ? 10.0 : 30.0; }
+
+// n from the cut search's coordinate and back.
+double cut_n(const Profile& P, double t) {
+  return P.MTYPE >= 5 ? std::exp(t) : P.n_least + std::exp(t);
+}
+double cut_t(const Profile& P, double n) {
+  return P.MTYPE >= 5 ? std::log(n) : std::log(std::max(n - P.n_least, 1e-6));
+}
+
+// log10 of the largest head the evaluation multiplies by alpha (0 at least).
+double largest_log_head(const Profile& P) {
+  const bool kd_heads = P.METHOD == 3 || P.METHOD == 4;
+  double top = 0.0;
+  for (int i = 0; i < (kd_heads ? P.NFIT : P.NRET); ++i) {
+    const double h = P.X()[size_t(i)];
+    if (h > 1.0) top = std::max(top, std::log10(h));
+  }
+  return top;
+}
+
+// u at n with alpha putting the cut at 10^lhc, alpha h held at most 10^300
+// (lh_top: largest_log_head()), short of overflow in the evaluation: the
+// sum can keep falling up to there, and the search then slides along it.
+bool at_cut(const Profile& P, CoefficientValues& u, double n, double lhc,
+            double lh_top) {
+  P.set_n(u, n);
+  const double mn = at(u, kM) * n;
+  if (!(mn > 0.0)) return false;
+  const double la = std::min(cut_level(P) / mn - lhc, 300.0 - lh_top);
+  if (!std::isfinite(la)) return false;
+  at(u, kAlpha) = std::pow(10.0, la);
+  return true;
+}
+
+void cut_candidates(Profile& P, const CoefficientValues& v,
+                    const std::vector<double>& heads,
+                    std::vector<Point>& candidates) {
+  if (heads.size() < 3 || heads.size() > 64 || !P.free[kWcs - 1]) return;
+  static constexpr std::array<double, 17> kCutN{
+      0.05, 0.07, 0.1, 0.13, 0.17, 0.22, 0.3, 0.4, 0.5,
+      0.7,  1.0,  1.4, 2.0,  2.8,  4.0,  5.6, 8.0};
+  const double lh_top = largest_log_head(P);
+  for (size_t h = 1; h + 1 < heads.size(); ++h) {
+    const double lh = 0.5 * (std::log10(heads[h]) + std::log10(heads[h + 1]));
+    Point best{kInf, v};
+    for (double n : kCutN) {
+      // van Genuchten: that much above its bound.
+      CoefficientValues u = v;
+      if (!at_cut(P, u, P.MTYPE >= 5 ? n : P.n_least + n, lh, lh_top)) {
+        continue;
+      }
+      const double s = P.complete(u);
+      if (s < best.ssq) best = {s, u, true};
+    }
+    if (std::isfinite(best.ssq)) candidates.push_back(best);
+  }
+}
+
+// The compass search of a cut candidate, over the head of the cut and n:
+// along log alpha and n the cut jumps from one pair of heads to another,
+// and the search stalls.
+double compass_cut(Profile& P, CoefficientValues& v, double best) {
+  double lhc = cut_level(P) / (at(v, kM) * at(v, kN)) -
+               std::log10(at(v, kAlpha));
+  double t = cut_t(P, at(v, kN));
+  const double lh_top = largest_log_head(P);
+  std::array<double, 2> step{0.05, 0.1};
+  constexpr int kHalvings = 10;
+  constexpr int kEvaluations = 400;
+  int evaluations = 0;
+  for (int halving = 0; halving < kHalvings && evaluations < kEvaluations;) {
+    bool improved = false;
+    for (size_t d = 0; d < 2 && !improved; ++d) {
+      for (double sign : {1.0, -1.0}) {
+        const double a = lhc + (d == 0 ? sign * step[0] : 0.0);
+        const double b = t + (d == 1 ? sign * step[1] : 0.0);
+        CoefficientValues u = v;
+        if (!at_cut(P, u, cut_n(P, b), a, lh_top)) continue;
+        ++evaluations;
+        const double s = P.complete(u);
+        if (s < best) {
+          best = s;
+          v = u;
+          lhc = a;
+          t = b;
+          improved = true;
+          break;
+        }
+      }
+    }
+    if (!improved) {
+      step[0] *= 0.5;
+      step[1] *= 0.5;
+      ++halving;
+    }
+  }
+  return best;
+}
+
+// The compass search stops at a kink of the sum where a K/D point crosses
+// 1/alpha (Brooks and Corey's saturated points): no move along one axis
+// goes down, and the iteration then keeps that alpha. A fine scan of alpha
+// over a tenth of a decade each side, then the compass again.
+void polish_alpha(Profile& P, Point& p) {
+  const double la0 = std::log10(p.v[kAlpha - 1]);
+  Point best = p;
+  for (int i = -100; i <= 100; ++i) {
+    if (i == 0) continue;
+    CoefficientValues u = p.v;
+    u[kAlpha - 1] = std::pow(10.0, la0 + 0.001 * i);
+    const double s = P.complete(u);
+    if (s < best.ssq) best = {s, u, false};
+  }
+  best.ssq = compass(P, best.v, best.ssq);
+  if (best.ssq < p.ssq) p = best;
 }
 
 // Neighbouring grid values this close count as equal.
@@ -838,19 +989,25 @@ void refine(Profile& P, CoefficientValues& v,
         if (piece != nullptr) candidates.push_back(*piece);
       }
     }
+    if (grid_alpha && grid_n) {
+      cut_candidates(P, v, P.curve_heads(), candidates);
+    }
   }
   std::stable_sort(candidates.begin() + 1, candidates.end(),
                    [](const Point& a, const Point& b) { return a.ssq < b.ssq; });
 
   // Searched from the rules' point and the best distinct minima.
   std::vector<Point> ends;
-  size_t searched = 0;
+  size_t searched = 0, searched_cuts = 0;
   for (const Point& c : candidates) {
     bool seen = false;
     for (const Point& e : ends) seen = seen || same_place(c, e);
     if (seen && !ends.empty()) continue;
     Point p = c;
-    if (searched <= kSearchedMinima) {
+    if (p.cut && searched_cuts < kSearchedCuts) {
+      p.ssq = compass_cut(P, p.v, p.ssq);
+      ++searched_cuts;
+    } else if (!p.cut && searched <= kSearchedMinima) {
       p.ssq = compass(P, p.v, p.ssq);
       ++searched;
     }
@@ -859,6 +1016,31 @@ void refine(Profile& P, CoefficientValues& v,
   const Point rules_end = ends.front();
   std::stable_sort(ends.begin(), ends.end(),
                    [](const Point& a, const Point& b) { return a.ssq < b.ssq; });
+  // A cut-off end is the start only where it is clearly the lower: by more
+  // than the multi-start's 0.1 % and than what the compass leaves (a 1e-7th
+  // of the data's own spread), as on exact data, where both fit. Else the
+  // lowest other end is, and the cut-off end stays an alternative.
+  if (!ends.empty() && ends.front().cut) {
+    double ww = 0.0, wy = 0.0, spread = 0.0;
+    for (int i = 0; i < P.NFIT; ++i) {
+      const double w2 = P.W()[size_t(i)] * P.W()[size_t(i)];
+      ww += w2;
+      wy += w2 * P.Y()[size_t(i)];
+    }
+    for (int i = 0; i < P.NFIT; ++i) {
+      const double d = P.Y()[size_t(i)] - wy / ww;
+      spread += P.W()[size_t(i)] * P.W()[size_t(i)] * d * d;
+    }
+    const double limit = ends.front().ssq * 1.001 + 1e-7 * spread;
+    const auto plain = std::find_if(ends.begin(), ends.end(),
+                                    [](const Point& e) { return !e.cut; });
+    if (plain != ends.end() && plain->ssq <= limit) {
+      std::rotate(ends.begin(), plain, plain + 1);
+    }
+  }
+  if (grid_alpha && !ends.empty() && !ends.front().cut) {
+    polish_alpha(P, ends.front());
+  }
   v = ends.front().v;
   // The rules' own basin first, where it is another.
   std::vector<Point> kept{ends.front()};

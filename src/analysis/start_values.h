@@ -29,7 +29,7 @@
 //   log scale and Ks = sum w^2 y k / sum w^2 k^2 (k the model at Ks 1). l is
 //   kept in [-10, 10] and at least 0.01 away from 0 (the EXPO rule's band).
 // Profile (StartOptions::refine, the default): a grid over log10 alpha
-//   (quarter decades from 5 decades below 1/h_max to 5 above 1/h_min; for
+//   (quarter decades from 5 decades below 1/h_max to 9 above 1/h_min; for
 //   Brooks and Corey also 1/alpha between each two neighbouring heads) and
 //   n (17 values from just above the evaluation's bound, 1.005, 2.005 or
 //   0, up to 50 above it), m tied to n. At every point theta_r and theta_s
@@ -39,7 +39,10 @@
 //   point is scored by the fit's own weighted sum of squares. A compass
 //   search then starts from the rules' point and from the four best
 //   distinct local minima of the grid (for Brooks and Corey also the best
-//   point of each set of saturated heads, whose valley crosses the grid);
+//   point of each set of saturated heads, whose valley crosses the grid,
+//   and for each cut between two heads the point where m n log10(alpha h)
+//   passes 10 (Brooks and Corey) or 30 (van Genuchten) there: the
+//   evaluation's Se = 0 beyond, at a huge theta_s);
 //   the lowest end is the start, and the other distinct ends are kept as
 //   alternatives for the multi-start. K/D against water content alone
 //   searches theta_r and theta_s too (the run holds alpha).

@@ -339,6 +339,47 @@ TEST(AutomaticStart, KOfHAloneWithThetasLeftFree) {
   EXPECT_FALSE(s.free[1]);
 }
 
+// The best fit can sit where the evaluation sets Se to 0 (m n log10(alpha h)
+// above 10 for Brooks and Corey, 30 for van Genuchten): the driest points
+// at theta_r, the others on a power law, theta_s of 10^7 and more (van
+// Genuchten's at the bound alpha h <= 10^300 the starts keep). The
+// automatic start alone reaches it. UNSODA 2.0 samples 2210, 3302 and 4530
+// (examples/unsoda/lab_drying_h_t.csv); the best sums are
+// tools/start_quality's own search.
+TEST(AutomaticStart, ReachesTheCutOffOptimum) {
+  struct Case {
+    int line;
+    int MTYPE;
+    std::vector<double> h, theta;
+    double best;
+  };
+  const Case kCases[] = {
+      {__LINE__, 5,
+       {99, 133, 134, 150, 178, 275, 428},
+       {0.1153, 0.0992, 0.097, 0.0916, 0.0897, 0.0811, 0.0683},
+       1.319901e-05},
+      {__LINE__, 5,
+       {10, 16, 50, 100, 158, 500, 15850},
+       {0.352, 0.343, 0.313, 0.293, 0.279, 0.253, 0.135},
+       6.763039e-05},
+      {__LINE__, 3,
+       {3, 7, 15, 21, 32, 43, 52, 78, 101, 130, 158, 1000, 16000, 420000},
+       {0.43, 0.415, 0.398, 0.389, 0.377, 0.37, 0.363, 0.355, 0.347, 0.341,
+        0.338, 0.308, 0.217, 0.042},
+       2.323132e-03},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const Problem p = Retention(observations(c.h, c.theta), c.MTYPE);
+    const StartValues s = automatic_start(p);
+    ExpectUsable(p, s);
+    EXPECT_GT(s.values[1], 1e6);  // the cut-off's theta_s
+    const Analysis a = analyse(with_values(p, s.values));
+    ASSERT_EQ(a.outcome, Outcome::kFitted);
+    EXPECT_LE(a.SSQ, c.best * kNearBest);
+  }
+}
+
 // A large sample is profiled on an even selection of its points; the start
 // is still the curve's.
 TEST(AutomaticStart, LargeSample) {
