@@ -95,9 +95,23 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
       {__LINE__, {"fit", "s.csv", "--jobs", "-1"}, 2,
        "kolafit fit: --jobs -1: expected 1 or more\n", ""},
       {__LINE__, {"fit", "s.csv", "--model", "vg"}, 2,
-       "kolafit fit: --model 'vg': expected vg-free-mualem|vg-free-burdine|"
-       "vg-mualem|vg-burdine|bc-mualem|bc-burdine\n",
+       "kolafit fit: --model 'vg': unknown model 'vg'; expected names "
+       "separated by commas from vg-free-mualem|vg-free-burdine|"
+       "vg-mualem|vg-burdine|bc-mualem|bc-burdine|kosugi-mualem|"
+       "durner-mualem|fx-mualem|pdi|all\n",
        ""},
+      {__LINE__, {"fit", "s.csv", "--model", "vg-mualem,,pdi"}, 2,
+       "kolafit fit: --model 'vg-mualem,,pdi': an empty model name; expected "
+       "names separated by commas from vg-free-mualem|vg-free-burdine|"
+       "vg-mualem|vg-burdine|bc-mualem|bc-burdine|kosugi-mualem|"
+       "durner-mualem|fx-mualem|pdi|all\n",
+       ""},
+      {__LINE__, {"fit", "s.csv", "--model", "all", "--fix", "l=0.5"}, 2,
+       "kolafit fit: --fix, --free and --start apply to the classic models; "
+       "kosugi-mualem makes its own starts\n",
+       ""},
+      {__LINE__, {"fit", "s.csv", "--best", "aic"}, 2,
+       "kolafit fit: --best 'aic': expected aicc\n", ""},
       {__LINE__, {"fit", "s.csv", "--kd", "k"}, 2,
        "kolafit fit: --kd 'k': expected k-of-h, k-of-theta or d-of-theta\n", ""},
       {__LINE__, {"fit", "s.csv", "--h-unit", "inch"}, 2,
@@ -216,11 +230,37 @@ const char* kHeader =
     "r2,ssq_theta,ssq_kd,ssq_weighted,rmse_theta,rmse_kd,aic,aicc,bic,"
     "warnings,diagnostics,diagnostic_texts,Ks_log10_lower,Ks_log10_upper,"
     "alpha_log10_lower,alpha_log10_upper,starts,starts_near_best,"
-    "automatic_start_best\n";
+    "automatic_start_best,delta_aicc,rank,"
+    "h_m_cm,h_m_cm_se,h_m_cm_lo95,h_m_cm_hi95,"
+    "sigma,sigma_se,sigma_lo95,sigma_hi95,w2,w2_se,w2_lo95,w2_hi95,"
+    "alpha2_per_cm,alpha2_per_cm_se,alpha2_per_cm_lo95,alpha2_per_cm_hi95,"
+    "n2,n2_se,n2_lo95,n2_hi95,h_r_cm,h_r_cm_se,h_r_cm_lo95,h_r_cm_hi95,"
+    "h_max_cm,h_max_cm_se,h_max_cm_lo95,h_max_cm_hi95,"
+    "omega,omega_se,omega_lo95,omega_hi95\n";
 
-void expect_row(const std::string& csv, const std::vector<Expected>& want) {
+// The columns a fit of one classic model leaves empty: the model choice's
+// and the named models' coefficients.
+const std::vector<std::string>& choice_columns() {
+  static const std::vector<std::string> columns = [] {
+    const std::string header(kHeader);
+    const std::size_t from = header.find("delta_aicc");
+    return batch::split_line(header.substr(from, header.size() - from - 1),
+                             ',');
+  }();
+  return columns;
+}
+
+// `want` names every column but those of choice_columns(), which must be
+// empty unless `want` says otherwise.
+void expect_row(const std::string& csv, std::vector<Expected> want) {
   ASSERT_TRUE(csv.starts_with(kHeader)) << csv;
   std::map<std::string, std::string> row = csv_row(csv);
+  for (const std::string& column : choice_columns()) {
+    if (std::none_of(want.begin(), want.end(),
+                     [&](const Expected& e) { return e.column == column; })) {
+      want.push_back({column, ""});
+    }
+  }
   ASSERT_EQ(row.size(), want.size());
   for (const Expected& e : want) {
     ASSERT_TRUE(row.contains(e.column)) << e.column;
