@@ -709,6 +709,88 @@ TEST(KolafitFit, JobsOneEqualsJobsEight) {
   EXPECT_EQ(out[0], out[1]);
 }
 
+// Several models: one row per sample and model, in the sample's order and
+// then the order given, the same for any --jobs; --best keeps rank 1.
+TEST(KolafitFit, SeveralModelsInTheirOrderForAnyJobs) {
+  const std::string models =
+      "pdi,vg-mualem,kosugi-mualem,bc-burdine,durner-mualem,fx-mualem";
+  const std::vector<std::string> order = batch::split_line(models, ',');
+  // The first six samples of the UNSODA retention table.
+  std::string ht;
+  {
+    std::ifstream in(source("examples/unsoda/lab_drying_h_t.csv"));
+    std::string line;
+    for (int i = 0; i < 61 && std::getline(in, line); ++i) ht += line + "\n";
+  }
+  std::map<std::string, std::string> outputs[2];
+  std::string out[2];
+  const char* jobs[2] = {"1", "4"};
+  for (int i = 0; i < 2; ++i) {
+    ScratchFolder folder;
+    folder.write("ht.csv", ht);
+    const ProcessResult r = kolafit(
+        folder.path(), {"fit", "ht.csv", "--model", models, "--jobs", jobs[i],
+                        "--csv", "f.csv", "--json", "f.json", "--table",
+                        "tables", "--report", "reports"});
+    ASSERT_TRUE(r.exited_with(0)) << visible(r.err);
+    out[i] = r.out;
+    for (const char* name : {"f.csv", "f.json"}) outputs[i][name] = folder.read(name);
+    for (const char* dir : {"reports", "tables"}) {
+      for (const auto& [name, bytes] : files_of(folder.path() / dir)) {
+        outputs[i][std::string(dir) + "/" + name] = bytes;
+      }
+    }
+  }
+  EXPECT_TRUE(outputs[0] == outputs[1]);
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_NE(out[0].find("6 samples, 36 fits: 36 fitted"), std::string::npos)
+      << out[0];
+  // The classic report is the classic models' alone; every model has its
+  // property table.
+  EXPECT_TRUE(outputs[0].contains("reports/1010.vg-mualem.out"));
+  EXPECT_FALSE(outputs[0].contains("reports/1010.pdi.out"));
+  EXPECT_TRUE(outputs[0].contains("tables/1010.pdi.csv"));
+
+  const std::string& csv = outputs[0]["f.csv"];
+  std::vector<std::string> lines = batch::split_line(csv, '\n');
+  lines.pop_back();  // after the last line end
+  ASSERT_EQ(lines.size(), 1u + 6u * order.size());
+  const nlohmann::json json = nlohmann::json::parse(outputs[0]["f.json"]);
+  ASSERT_EQ(json.at("samples").size(), 6u * order.size());
+  EXPECT_EQ(json.at("settings").at("models"), nlohmann::json(order));
+  std::string id;
+  for (std::size_t row = 0; row < 6u * order.size(); ++row) {
+    SCOPED_TRACE(row);
+    const std::vector<std::string> cells = batch::split_line(lines[row + 1], ',');
+    const std::string& model = order[row % order.size()];
+    if (row % order.size() == 0) id = cells[0];
+    EXPECT_EQ(cells[0], id);
+    EXPECT_EQ(cells[1], model);
+    const nlohmann::json& entry = json.at("samples")[row];
+    EXPECT_EQ(entry.at("id"), id);
+    EXPECT_EQ(entry.at("model"), model);
+    EXPECT_TRUE(entry.contains("rank"));
+  }
+
+  ScratchFolder folder;
+  folder.write("ht.csv", ht);
+  const ProcessResult best = kolafit(
+      folder.path(), {"fit", "ht.csv", "--model", models, "--best", "aicc",
+                      "--csv", "f.csv", "--quiet"});
+  ASSERT_TRUE(best.exited_with(0)) << visible(best.err);
+  std::vector<std::string> rows = batch::split_line(folder.read("f.csv"), '\n');
+  rows.pop_back();
+  ASSERT_EQ(rows.size(), 7u);
+  const std::vector<std::string> header = batch::split_line(rows[0], ',');
+  const std::size_t rank =
+      std::find(header.begin(), header.end(), "rank") - header.begin();
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> cells = batch::split_line(rows[i], ',');
+    ASSERT_EQ(cells.size(), header.size()) << rows[i];
+    EXPECT_EQ(cells[rank], "1") << rows[i];
+  }
+}
+
 // Bad samples among good ones: each bad one skipped with its reason in its
 // row and on standard error; the good ones fitted; exit code 1.
 TEST(KolafitFit, BadSamplesAmongGoodOnes) {

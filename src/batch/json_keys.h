@@ -203,7 +203,8 @@ inline constexpr std::array kEveryKey = {
     kBefore, kAfter, kWhy, kBlocks, kEntries, kKind, kBlock, kSsq, kValues,
     kHCm, kFit, kResidual, kWeight, kKdX, kKdY, kX, kY, kStatus, kColumns,
     kRows, kDiagnostics, kStarts, kLog10Limits, kCode, kText, kRun,
-    kNearBest, kAutomaticBest, kLower, kUpper};
+    kNearBest, kAutomaticBest, kLower, kUpper, kModels, kBest, kDeltaAicc,
+    kRank};
 // clang-format on
 
 }  // namespace batch::json_key
