@@ -20,6 +20,12 @@ MODELS = {
     "bc-burdine": 6,       # Brooks and Corey, Burdine
 }
 
+# The models after the classic six, by name: they make their own starts and
+# choose their own free coefficients (no fixed or start), and name their
+# coefficients in their own tables (h_m, sigma, w2, alpha2, n2, h_r, h_max,
+# omega beside the classic keys they share).
+NAMED_MODELS = tuple(_kola.named_models)
+
 # Kinds of K/D data and their METHOD without the log transform (+1 with it).
 KD_KINDS = {"k-of-theta": 1, "k-of-h": 3, "d-of-theta": 5}
 
@@ -58,11 +64,15 @@ def coefficient_values(params, model, needs_kd, what):
         if model is not None and model != params.model:
             raise ValueError(f"model is {model!r} but the fit is of {params.model!r}")
         model = params.model
+        if model in NAMED_MODELS:
+            raise ValueError(f"{what} is for the classic models, not {model}")
         if params.params["n"] is None:
             raise ValueError(f"the analysis has no coefficients: {params.outcome}")
         params = params.params
     if model is None:
         model = "vg-mualem"
+    if model in NAMED_MODELS:
+        raise ValueError(f"{what} is for the classic models, not {model}")
     MTYPE = mtype_of(model)
     if not isinstance(params, collections.abc.Mapping):
         raise TypeError(f"params must be a dict keyed by {', '.join(COEFFICIENT_KEYS)} "
