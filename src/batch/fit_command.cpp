@@ -143,15 +143,25 @@ Rendered render(const std::vector<SampleFit>& fits,
           std::string(outcome_name(fit.outcome)) + ": " + fit.reason);
     }
   }
-  // The figures and the overview cell: of the first classic fit.
+  // The figures: one model's as always; several models' curves together.
+  // The overview cell: of the first classic fit.
   const SampleFit* drawn = nullptr;
   for (std::size_t i = 0; i < fits.size() && drawn == nullptr; ++i) {
     if (fits[i].analysis && fits[i].analysis->model.empty()) drawn = &fits[i];
   }
-  // The property table is kolafit's own: it asks for no curves.
-  if (request.plot_dir && drawn != nullptr) {
+  const bool classic_alone = fits.size() == 1 && drawn != nullptr;
+  if (request.plot_dir && classic_alone) {
+    // The property table is kolafit's own: it asks for no curves.
     r.figures = figures::sample_figures(*drawn->analysis, drawn->id, "",
                                         figures::TableCurves::kIgnored);
+  } else if (request.plot_dir) {
+    std::vector<std::string> names;
+    for (const SampleFit& fit : fits) names.push_back(fit.model_label);
+    std::vector<figures::ModelFit> shown;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+      shown.push_back({names[i], fits[i].analysis ? &*fits[i].analysis : nullptr});
+    }
+    r.figures = figures::model_figures(shown, fits.front().id);
   }
   if (request.overview) {
     const SampleFit& fit = fits.front();
