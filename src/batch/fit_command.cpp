@@ -177,7 +177,7 @@ Rendered render(const std::vector<SampleFit>& fits,
 std::string overview_title(const FitRequest& request) {
   std::string title;
   if (request.models.empty()) {
-    title = std::string(model_name(request.fit.MTYPE));
+    title = std::string(model_name(request.fit));
   } else {
     for (const FitSettings& m : request.models) {
       if (!title.empty()) title += ",";
@@ -298,7 +298,8 @@ int run_fit(const FitRequest& request, const Streams& streams) {
     bar.write_out(streams.out, table_header(id_width, model_width));
     if (csv) csv->write(summary_header());
     if (json) {
-      json->write(request.models.empty()
+      // A single named model lists itself too: the classic keys say MTYPE.
+      json->write(request.models.empty() && settings.model.empty()
                       ? json_head(settings, request.read, request.files)
                       : json_head(settings, models, request.best, request.read,
                                   request.files));

@@ -378,16 +378,15 @@ std::string json_head(const FitSettings& settings,
   Json s;
   s[k::kModel] = model_name(settings.MTYPE);
   s[k::kMTYPE] = settings.MTYPE;
-  if (models.size() > 1 || !settings.model.empty()) {
+  const std::span<const FitSettings> listed =
+      models.empty() ? std::span<const FitSettings>(&settings, 1) : models;
+  if (listed.size() > 1 || !listed.front().model.empty()) {
     // The first model above, as before; every model here.
     Json names = Json::array();
-    for (const FitSettings& m : models) names.push_back(model_name(m));
+    for (const FitSettings& m : listed) names.push_back(model_name(m));
     s[k::kModels] = std::move(names);
-    s[k::kModel] = model_name(models.empty() ? settings : models.front());
-    s[k::kMTYPE] = models.empty() || models.front().model.empty()
-                       ? Json(models.empty() ? settings.MTYPE
-                                             : models.front().MTYPE)
-                       : Json(0);
+    s[k::kModel] = model_name(listed.front());
+    s[k::kMTYPE] = listed.front().model.empty() ? listed.front().MTYPE : 0;
   }
   if (best) s[k::kBest] = "aicc";
   s[k::kOnly] = only_name(settings.only);

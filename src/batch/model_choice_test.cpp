@@ -335,5 +335,39 @@ TEST(NamedModelOutputs, NoNaNOrInfText) {
   }
 }
 
+TEST(ModelChoiceJson, TheSettingsNameEveryModel) {
+  struct Case {
+    int line;
+    const char* models;
+    bool best;
+    const char* model;  // settings.model
+    int MTYPE;
+    nlohmann::json listed;  // settings.models; null: no such key
+  };
+  const Case kCases[] = {
+      {__LINE__, "vg-burdine", false, "vg-burdine", 4, nullptr},
+      {__LINE__, "pdi", false, "pdi", 0, {"pdi"}},
+      {__LINE__, "bc-mualem,pdi", false, "bc-mualem", 5, {"bc-mualem", "pdi"}},
+      {__LINE__, "pdi,bc-mualem", true, "pdi", 0, {"pdi", "bc-mualem"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<FitSettings> models = models_of(c.models);
+    const std::string files[] = {"a.csv"};
+    std::string text =
+        json_head(models.front(), models, c.best, ReadOptions{}, files);
+    text += json_tail(false);
+    const auto j = nlohmann::json::parse(text).at(json_key::kSettings);
+    EXPECT_EQ(j.at(json_key::kModel), c.model);
+    EXPECT_EQ(j.at(json_key::kMTYPE), c.MTYPE);
+    if (c.listed.is_null()) {
+      EXPECT_FALSE(j.contains(json_key::kModels));
+    } else {
+      EXPECT_EQ(j.at(json_key::kModels), c.listed);
+    }
+    EXPECT_EQ(j.contains(json_key::kBest), c.best);
+  }
+}
+
 }  // namespace
 }  // namespace batch
