@@ -191,8 +191,8 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
     the retention data (which they need) and choose their free coefficients,
     so fixed and start are refused; params, start, se and ci are keyed by
     the model's own coefficients (h_m, sigma, w2, alpha2, n2, h_r, h_max,
-    omega beside the classic keys they share). report(), curves(),
-    predict() and kola.theta/K/... are the classic models' alone.
+    omega beside the classic keys they share). report() and curves() are
+    the classic models' alone; predict() and kola.theta/K/... take them.
 
     model=[...] (a list of names): one fit per model, returned as a dict
     {name: Fit} in the order given. A model the data cannot take raises as

@@ -654,6 +654,16 @@ void add_fits(py::module_& m) {
     named.append(py::str(analysis::model_name(model)));
   }
   m.attr("named_models") = py::tuple(named);
+  py::list keys_of_models;
+  for (analysis::NamedModel model : analysis::kNamedModels) {
+    py::list keys;
+    for (const models::CoefficientBounds& b : analysis::coefficient_table(model)) {
+      keys.append(py::str(b.name));
+    }
+    keys_of_models.append(
+        py::make_tuple(py::str(analysis::model_name(model)), py::tuple(keys)));
+  }
+  m.attr("named_model_keys") = py::tuple(keys_of_models);
 }
 
 }  // namespace kola_python

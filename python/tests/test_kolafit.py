@@ -590,6 +590,18 @@ def test_fit_of_several_models_is_a_dict_by_name():
     with pytest.raises(ValueError, match="pdi makes its own starts"):
         kola.fit(h, theta, model="pdi", fixed={"l": 1.0})
     with pytest.raises(ValueError, match="classic models"):
-        kola.theta([1.0, 10.0], fits["durner-mualem"])
-    with pytest.raises(ValueError, match="classic models"):
         durner.curves()
+    # Its curve is the one fitted: the fitted values at the observed heads.
+    rows = durner.to_dict()["observed"]["retention"]
+    heads = [r["h_cm"] for r in rows if r["h_cm"] > 0]
+    fitted = [r["fit"] for r in rows if r["h_cm"] > 0]
+    assert kola.theta(heads, durner) == pytest.approx(fitted, rel=1e-12)
+    assert durner.predict(heads) == pytest.approx(fitted, rel=1e-12)
+    k = kola.K(np.array([1.0, 100.0, 1e4]), durner.params, model="durner-mualem")
+    assert np.all(np.diff(k) < 0) and np.all(k > 0)
+    bad = dict(durner.params, w2=1.5)
+    with pytest.raises(ValueError, match=r"w2 must lie in \[0, 1\]"):
+        kola.theta(1.0, bad, model="durner-mualem")
+    with pytest.raises(ValueError, match="lacks 'n2'"):
+        kola.theta(1.0, {k: v for k, v in durner.params.items() if k != "n2"},
+                   model="durner-mualem")
