@@ -55,7 +55,10 @@ Output:
   ';'), diagnostic_texts, Ks_log10_lower, Ks_log10_upper,
   alpha_log10_lower, alpha_log10_upper (the 95 % limits taken on log10),
   starts, starts_near_best (within 0.1 % of the best sum of squares),
-  automatic_start_best. Every file is written whole: after Ctrl-C it holds
+  automatic_start_best, delta_aicc, rank (among the models of one sample;
+  empty with one model), then the value, _se, _lo95, _hi95 of h_m_cm,
+  sigma, w2, alpha2_per_cm, n2, h_r_cm, h_max_cm, omega. With several
+  --model names, one row per sample and model. Every file is written whole: after Ctrl-C it holds
   the samples done, and no others.
   --plot DIR: each fitted or abandoned sample's figures, named as its
   --report file with -retention and -conductivity (or -diffusivity, where
@@ -89,6 +92,7 @@ struct FitOptions {
   std::string h_unit = "cm", k_unit = "cm/d", d_unit = "cm2/d",
               theta_unit = "fraction";
   std::string model = "vg-mualem";
+  std::string best;
   std::string only;
   bool linear = false;
   std::vector<std::string> fix, free, start;
@@ -106,15 +110,6 @@ struct FitOptions {
   CLI::Option* output_options[4] = {};
   CLI::Option* plot_options[3] = {};
 };
-
-std::string choices(std::span<const std::string_view> names) {
-  std::string out;
-  for (std::string_view name : names) {
-    if (!out.empty()) out += "|";
-    out += name;
-  }
-  return out;
-}
 
 // The request, or a usage message.
 std::optional<std::string> request_of(const FitOptions& o,
@@ -153,11 +148,9 @@ std::optional<std::string> request_of(const FitOptions& o,
     if (o.unit_options[i]->count() > 0) *u.target = std::move(unit);
   }
 
-  const std::optional<int> MTYPE = batch::parse_model(o.model);
-  if (!MTYPE) {
-    return "--model '" + o.model + "': expected " + choices(batch::kModelNames);
-  }
-  r.fit.MTYPE = *MTYPE;
+  batch::ModelList models = batch::parse_model_list(o.model, r.fit);
+  if (!models.error.empty()) return "--model '" + o.model + "': " + models.error;
+  r.fit = models.models.front();
   if (o.only.empty()) {
     r.fit.only = batch::Only::kData;
   } else if (o.only == "retention") {
@@ -177,7 +170,16 @@ std::optional<std::string> request_of(const FitOptions& o,
   for (const std::string& text : o.start) {
     if (auto error = batch::apply_start(r.fit, text)) return error;
   }
-  if (auto error = batch::settings_refusal(r.fit)) return error;
+  // Every model with the coefficient flags applied.
+  models = batch::parse_model_list(o.model, r.fit);
+  for (const batch::FitSettings& m : models.models) {
+    if (auto error = batch::settings_refusal(m)) return error;
+  }
+  if (!o.best.empty() && o.best != "aicc") {
+    return "--best '" + o.best + "': expected aicc";
+  }
+  r.best = !o.best.empty();
+  if (models.models.size() > 1 || r.best) r.models = std::move(models.models);
   if (!(o.W1 >= 0.0)) return "--w1 " + batch::shortest(o.W1) + ": expected 0 or more";
   r.fit.W1 = o.W1;
   if (o.MAXIT < 1) return "--maxit " + std::to_string(o.MAXIT) + ": expected 1 or more";
@@ -244,7 +246,11 @@ void add_fit_command(CLI::App& app, Command& command) {
                                       "fraction|percent (default fraction)");
   fit->add_option("--model", o.model,
                   "vg-free-mualem|vg-free-burdine|vg-mualem|vg-burdine|"
-                  "bc-mualem|bc-burdine (MTYPE 1-6; default vg-mualem)");
+                  "bc-mualem|bc-burdine (MTYPE 1-6; default vg-mualem), "
+                  "kosugi-mualem|durner-mualem|fx-mualem|pdi; several "
+                  "separated by commas, or all: each sample fitted with each");
+  fit->add_option("--best", o.best,
+                  "aicc: keep the model of the lowest AICc per sample");
   fit->add_option("--only", o.only,
                   "retention|conductivity: fit that part of the data alone");
   fit->add_flag("--linear", o.linear,

@@ -95,9 +95,23 @@ TEST(KolafitCommandLine, ValidAndInvalidLines) {
       {__LINE__, {"fit", "s.csv", "--jobs", "-1"}, 2,
        "kolafit fit: --jobs -1: expected 1 or more\n", ""},
       {__LINE__, {"fit", "s.csv", "--model", "vg"}, 2,
-       "kolafit fit: --model 'vg': expected vg-free-mualem|vg-free-burdine|"
-       "vg-mualem|vg-burdine|bc-mualem|bc-burdine\n",
+       "kolafit fit: --model 'vg': unknown model 'vg'; expected names "
+       "separated by commas from vg-free-mualem|vg-free-burdine|"
+       "vg-mualem|vg-burdine|bc-mualem|bc-burdine|kosugi-mualem|"
+       "durner-mualem|fx-mualem|pdi|all\n",
        ""},
+      {__LINE__, {"fit", "s.csv", "--model", "vg-mualem,,pdi"}, 2,
+       "kolafit fit: --model 'vg-mualem,,pdi': an empty model name; expected "
+       "names separated by commas from vg-free-mualem|vg-free-burdine|"
+       "vg-mualem|vg-burdine|bc-mualem|bc-burdine|kosugi-mualem|"
+       "durner-mualem|fx-mualem|pdi|all\n",
+       ""},
+      {__LINE__, {"fit", "s.csv", "--model", "all", "--fix", "l=0.5"}, 2,
+       "kolafit fit: --fix, --free and --start apply to the classic models; "
+       "kosugi-mualem makes its own starts\n",
+       ""},
+      {__LINE__, {"fit", "s.csv", "--best", "aic"}, 2,
+       "kolafit fit: --best 'aic': expected aicc\n", ""},
       {__LINE__, {"fit", "s.csv", "--kd", "k"}, 2,
        "kolafit fit: --kd 'k': expected k-of-h, k-of-theta or d-of-theta\n", ""},
       {__LINE__, {"fit", "s.csv", "--h-unit", "inch"}, 2,
@@ -216,11 +230,37 @@ const char* kHeader =
     "r2,ssq_theta,ssq_kd,ssq_weighted,rmse_theta,rmse_kd,aic,aicc,bic,"
     "warnings,diagnostics,diagnostic_texts,Ks_log10_lower,Ks_log10_upper,"
     "alpha_log10_lower,alpha_log10_upper,starts,starts_near_best,"
-    "automatic_start_best\n";
+    "automatic_start_best,delta_aicc,rank,"
+    "h_m_cm,h_m_cm_se,h_m_cm_lo95,h_m_cm_hi95,"
+    "sigma,sigma_se,sigma_lo95,sigma_hi95,w2,w2_se,w2_lo95,w2_hi95,"
+    "alpha2_per_cm,alpha2_per_cm_se,alpha2_per_cm_lo95,alpha2_per_cm_hi95,"
+    "n2,n2_se,n2_lo95,n2_hi95,h_r_cm,h_r_cm_se,h_r_cm_lo95,h_r_cm_hi95,"
+    "h_max_cm,h_max_cm_se,h_max_cm_lo95,h_max_cm_hi95,"
+    "omega,omega_se,omega_lo95,omega_hi95\n";
 
-void expect_row(const std::string& csv, const std::vector<Expected>& want) {
+// The columns a fit of one classic model leaves empty: the model choice's
+// and the named models' coefficients.
+const std::vector<std::string>& choice_columns() {
+  static const std::vector<std::string> columns = [] {
+    const std::string header(kHeader);
+    const std::size_t from = header.find("delta_aicc");
+    return batch::split_line(header.substr(from, header.size() - from - 1),
+                             ',');
+  }();
+  return columns;
+}
+
+// `want` names every column but those of choice_columns(), which must be
+// empty unless `want` says otherwise.
+void expect_row(const std::string& csv, std::vector<Expected> want) {
   ASSERT_TRUE(csv.starts_with(kHeader)) << csv;
   std::map<std::string, std::string> row = csv_row(csv);
+  for (const std::string& column : choice_columns()) {
+    if (std::none_of(want.begin(), want.end(),
+                     [&](const Expected& e) { return e.column == column; })) {
+      want.push_back({column, ""});
+    }
+  }
   ASSERT_EQ(row.size(), want.size());
   for (const Expected& e : want) {
     ASSERT_TRUE(row.contains(e.column)) << e.column;
@@ -667,6 +707,88 @@ TEST(KolafitFit, JobsOneEqualsJobsEight) {
   EXPECT_GT(outputs[0].size(), 1000u);
   EXPECT_TRUE(outputs[0] == outputs[1]);
   EXPECT_EQ(out[0], out[1]);
+}
+
+// Several models: one row per sample and model, in the sample's order and
+// then the order given, the same for any --jobs; --best keeps rank 1.
+TEST(KolafitFit, SeveralModelsInTheirOrderForAnyJobs) {
+  const std::string models =
+      "pdi,vg-mualem,kosugi-mualem,bc-burdine,durner-mualem,fx-mualem";
+  const std::vector<std::string> order = batch::split_line(models, ',');
+  // The first six samples of the UNSODA retention table.
+  std::string ht;
+  {
+    std::ifstream in(source("examples/unsoda/lab_drying_h_t.csv"));
+    std::string line;
+    for (int i = 0; i < 61 && std::getline(in, line); ++i) ht += line + "\n";
+  }
+  std::map<std::string, std::string> outputs[2];
+  std::string out[2];
+  const char* jobs[2] = {"1", "4"};
+  for (int i = 0; i < 2; ++i) {
+    ScratchFolder folder;
+    folder.write("ht.csv", ht);
+    const ProcessResult r = kolafit(
+        folder.path(), {"fit", "ht.csv", "--model", models, "--jobs", jobs[i],
+                        "--csv", "f.csv", "--json", "f.json", "--table",
+                        "tables", "--report", "reports"});
+    ASSERT_TRUE(r.exited_with(0)) << visible(r.err);
+    out[i] = r.out;
+    for (const char* name : {"f.csv", "f.json"}) outputs[i][name] = folder.read(name);
+    for (const char* dir : {"reports", "tables"}) {
+      for (const auto& [name, bytes] : files_of(folder.path() / dir)) {
+        outputs[i][std::string(dir) + "/" + name] = bytes;
+      }
+    }
+  }
+  EXPECT_TRUE(outputs[0] == outputs[1]);
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_NE(out[0].find("6 samples, 36 fits: 36 fitted"), std::string::npos)
+      << out[0];
+  // The classic report is the classic models' alone; every model has its
+  // property table.
+  EXPECT_TRUE(outputs[0].contains("reports/1010.vg-mualem.out"));
+  EXPECT_FALSE(outputs[0].contains("reports/1010.pdi.out"));
+  EXPECT_TRUE(outputs[0].contains("tables/1010.pdi.csv"));
+
+  const std::string& csv = outputs[0]["f.csv"];
+  std::vector<std::string> lines = batch::split_line(csv, '\n');
+  lines.pop_back();  // after the last line end
+  ASSERT_EQ(lines.size(), 1u + 6u * order.size());
+  const nlohmann::json json = nlohmann::json::parse(outputs[0]["f.json"]);
+  ASSERT_EQ(json.at("samples").size(), 6u * order.size());
+  EXPECT_EQ(json.at("settings").at("models"), nlohmann::json(order));
+  std::string id;
+  for (std::size_t row = 0; row < 6u * order.size(); ++row) {
+    SCOPED_TRACE(row);
+    const std::vector<std::string> cells = batch::split_line(lines[row + 1], ',');
+    const std::string& model = order[row % order.size()];
+    if (row % order.size() == 0) id = cells[0];
+    EXPECT_EQ(cells[0], id);
+    EXPECT_EQ(cells[1], model);
+    const nlohmann::json& entry = json.at("samples")[row];
+    EXPECT_EQ(entry.at("id"), id);
+    EXPECT_EQ(entry.at("model"), model);
+    EXPECT_TRUE(entry.contains("rank"));
+  }
+
+  ScratchFolder folder;
+  folder.write("ht.csv", ht);
+  const ProcessResult best = kolafit(
+      folder.path(), {"fit", "ht.csv", "--model", models, "--best", "aicc",
+                      "--csv", "f.csv", "--quiet"});
+  ASSERT_TRUE(best.exited_with(0)) << visible(best.err);
+  std::vector<std::string> rows = batch::split_line(folder.read("f.csv"), '\n');
+  rows.pop_back();
+  ASSERT_EQ(rows.size(), 7u);
+  const std::vector<std::string> header = batch::split_line(rows[0], ',');
+  const std::size_t rank =
+      std::find(header.begin(), header.end(), "rank") - header.begin();
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> cells = batch::split_line(rows[i], ',');
+    ASSERT_EQ(cells.size(), header.size()) << rows[i];
+    EXPECT_EQ(cells[rank], "1") << rows[i];
+  }
 }
 
 // Bad samples among good ones: each bad one skipped with its reason in its

@@ -29,11 +29,12 @@ except ImportError as e:  # the source folder, not an installed package
 from ._fit import Correlation, Fit, fit
 from ._functions import D, K, K_of_theta, theta
 from ._many import SUMMARY_COLUMNS, fit_many
-from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS
+from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS, NAMED_MODELS
 from ._readers import Tables, read_csv, read_datafile
 
 __version__ = "1.0"
 
 __all__ = ["fit", "Fit", "Correlation", "fit_many", "theta", "K", "K_of_theta", "D",
-           "read_csv", "read_datafile", "Tables", "COEFFICIENT_KEYS", "MODELS", "KD_KINDS",
+           "read_csv", "read_datafile", "Tables", "COEFFICIENT_KEYS", "MODELS", "NAMED_MODELS",
+           "KD_KINDS",
            "SUMMARY_COLUMNS"]

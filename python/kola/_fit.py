@@ -10,7 +10,7 @@ import numpy as np
 
 from . import _checks
 from . import _kola
-from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS, m_follows_from_n
+from ._models import COEFFICIENT_KEYS, KD_KINDS, MODELS, NAMED_MODELS, m_follows_from_n
 
 # The settings kola.fit does not offer are kolafit's: the iteration log shows
 # the start and the last iteration (KITER 1); the report's property table has
@@ -80,7 +80,12 @@ def settings(model, kd, log, only, fixed, start, w1, maxit, lowest_maxit, starts
     arguments of the compiled fits (kolafit's settings: `fixed` holds
     coefficients, `start` frees the ones it names and starts them there;
     `starts` None is kolafit's --starts default)."""
-    MTYPE = MODELS[_checks.choice(model, "model", tuple(MODELS))]
+    model = _checks.choice(model, "model", tuple(MODELS) + NAMED_MODELS)
+    MTYPE = MODELS.get(model, 0)
+    if MTYPE == 0 and ((fixed is not None and len(fixed) > 0) or not (
+            start is None or isinstance(start, str) or len(start) == 0)):
+        raise ValueError(f"fixed and start apply to the classic models; {model} makes "
+                         f"its own starts")
     if starts is None:
         starts = _kola.default_starts
     starts = _checks.integer(starts, "starts", 1, _kola.most_starts)
@@ -107,6 +112,27 @@ def settings(model, kd, log, only, fixed, start, w1, maxit, lowest_maxit, starts
                              f"fixed={{{key!r}: 0}}")
     return dict(kd=kd, model=model, only=only, log=log, fixed=fixed, start=given,
                 w1=w1, maxit=maxit, starts=starts)
+
+
+def model_list(model):
+    """The names of model=[...] (a list or tuple of names, each once), or None
+    for one name."""
+    if isinstance(model, str):
+        return None
+    if not isinstance(model, (list, tuple)):
+        raise TypeError(f"model must be a string or a list of names, not "
+                        f"{type(model).__name__}")
+    if not model:
+        raise ValueError("model is an empty list: name one model or more")
+    names = []
+    for name in model:
+        if not isinstance(name, str):
+            raise TypeError(f"model holds {name!r}; the names are strings")
+        _checks.choice(name, "model", tuple(MODELS) + NAMED_MODELS)
+        if name in names:
+            raise ValueError(f"model names {name!r} twice")
+        names.append(name)
+    return names
 
 
 def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
@@ -159,7 +185,25 @@ def fit(h=None, theta=None, *, kd_x=None, kd_y=None, kd="k-of-h", w_theta=None,
     content above 1, no automatic start). An analysis that cannot go on (a coefficient leaving
     the model's domain) is a result: its outcome is "abandoned", its
     warnings say why.
+
+    Models after the classic six: "kosugi-mualem", "durner-mualem",
+    "fx-mualem", "pdi" (kola.NAMED_MODELS). They make their own starts from
+    the retention data (which they need) and choose their free coefficients,
+    so fixed and start are refused; params, start, se and ci are keyed by
+    the model's own coefficients (h_m, sigma, w2, alpha2, n2, h_r, h_max,
+    omega beside the classic keys they share). report() and curves() are
+    the classic models' alone; predict() and kola.theta/K/... take them.
+
+    model=[...] (a list of names): one fit per model, returned as a dict
+    {name: Fit} in the order given. A model the data cannot take raises as
+    for one model.
     """
+    names = model_list(model)
+    if names is not None:
+        return {name: fit(h, theta, kd_x=kd_x, kd_y=kd_y, kd=kd, w_theta=w_theta,
+                          w_kd=w_kd, model=name, only=only, fixed=fixed, start=start,
+                          starts=starts, w1=w1, maxit=maxit, log=log)
+                for name in names}
     s = settings(model, kd, log, only, fixed, start, w1, maxit, 0, starts)
     log = s["log"]
 
@@ -234,13 +278,21 @@ class Fit:
         self.nit = run.nit
         self.evaluations = run.evaluations
         has_values = run.kind in ("fitted", "not_fitted", "no_observations")
-        self.params = dict(zip(COEFFICIENT_KEYS,
-                               run.values if has_values else (None,) * 7))
-        self.start = dict(zip(COEFFICIENT_KEYS, run.initial))
+        self._named = bool(run.model)
+        if self._named:
+            self._keys = tuple(name for name, _, _ in run.model_coefficients)
+            self.params = {name: (value if has_values else None)
+                           for name, value, _ in run.model_coefficients}
+            self.start = {name: value for name, value, _ in run.model_initial}
+        else:
+            self._keys = COEFFICIENT_KEYS
+            self.params = dict(zip(COEFFICIENT_KEYS,
+                                   run.values if has_values else (None,) * 7))
+            self.start = dict(zip(COEFFICIENT_KEYS, run.initial))
 
     @functools.cached_property
     def _estimates(self):
-        return [(COEFFICIENT_KEYS[k - 1], value, defined, se, t, lower, upper)
+        return [(self._keys[k - 1], value, defined, se, t, lower, upper)
                 for k, value, defined, se, t, lower, upper in self._run.estimates]
 
     @property
@@ -308,9 +360,16 @@ class Fit:
         if len(title) > 60 or not all(" " <= c <= "~" for c in title):
             raise ValueError("title must be at most 60 printable ASCII characters")
         observed = _checks.flag(observed, "observed")
+        self._classic("report()")
         return self._run.report(title, 1 if observed else 0)
 
+    def _classic(self, what):
+        if self._named:
+            raise ValueError(f"{what} is for the classic models; {self.model} has its "
+                             f"coefficients in params and its fitted values in to_dict()")
+
     def _values(self):
+        self._classic("the curves")
         if self.params["n"] is None:
             raise ValueError(f"the analysis has no coefficients: {self.outcome}")
         return tuple(self.params[k] for k in COEFFICIENT_KEYS)
@@ -354,14 +413,14 @@ class Fit:
 
     def _rows(self):
         rows = []
-        for key in COEFFICIENT_KEYS:
+        for key in self._keys:
             value = self.params[key]
             if value is None:
                 continue
             if key in self.se:
                 se = self.se[key]
                 note = "± " + (f"{se:.4g}" if se is not None else "undefined")
-            elif key == "m" and m_follows_from_n(MODELS[self.model]):
+            elif key == "m" and not self._named and m_follows_from_n(MODELS[self.model]):
                 note = "(from n)"
             else:
                 note = "(held)"

@@ -5,11 +5,15 @@ Each takes an array-like (any shape) or a number, and params: a dict keyed by
 theta_r, theta_s, alpha, n, m, l, Ks (cm, cm/d; m may be left out where the
 model makes it from n) or a kola.Fit (whose model is then the default). The
 loop runs in C++ without the GIL. They are the functions of the report's
-"SOIL HYDRAULIC PROPERTIES" table: at the table's own water contents they
+"SOIL HYDRAULIC PROPERTIES" table (for the classic models): at the table's own water contents they
 give its K and D, at its pressure heads its theta and K, within 1e-12
 relative (see below for the two exceptions), without the limits the fit applies at the observations (log K at least -30, a point at
 0.999999 saturation taken as saturated). The fitted values at the
 observations (Fit.report()) come from the observation form instead.
+
+A named model (kola.NAMED_MODELS; params keyed by its own coefficients, all
+of them) gives its values as its fit computes them: log10 K at least -30 and
+log10 D within [-30, 30], so K is never 0 and D never infinite.
 
 The exceptions: (1) the table form 1 - Se (alpha h)^(mn) of the pore
 integral loses digits to cancellation where it is small (just above the
@@ -34,6 +38,9 @@ _THETA, _K_OF_H, _K_OF_THETA, _D_OF_THETA = range(4)
 def _evaluate(quantity, x, x_name, params, model, what):
     MTYPE, values = coefficient_values(params, model, quantity != _THETA, what)
     arr = _checks.argument_array(x, x_name)
+    if isinstance(MTYPE, str):  # a named model
+        out = _kola.named_hydraulic(quantity, arr.ravel(), MTYPE, values).reshape(arr.shape)
+        return float(out) if out.ndim == 0 else out
     out = _kola.hydraulic(quantity, arr.ravel(), MTYPE, values).reshape(arr.shape)
     return float(out) if out.ndim == 0 else out
 

@@ -8,6 +8,7 @@ import numpy as np
 
 from . import _checks
 from . import _kola
+from ._fit import model_list as _model_list
 from ._fit import settings as _settings
 
 _MAX_JOBS = 4096
@@ -162,7 +163,10 @@ def fit_many(retention, kd_data=None, *, id="code", h="h", theta="theta", w_thet
     reads a CSV cell.
 
     model, only, fixed, start, starts, w1, maxit, log: as kola.fit's (maxit
-    1 or more). A sample kolafit cannot fit is a row with outcome "skipped" and
+    1 or more). model=[...] fits each sample with each model: one row per
+    sample and model (the sample's rows together, in the order given), with
+    delta_aicc and rank among the sample's models, as kolafit's
+    --model a,b,... writes them. A sample kolafit cannot fit is a row with outcome "skipped" and
     the reason in warnings; an abandoned run "abandoned"; the others go on.
 
     Columns: numbers as float64, NaN where kolafit's cell is empty (a value
@@ -176,7 +180,10 @@ def fit_many(retention, kd_data=None, *, id="code", h="h", theta="theta", w_thet
     a missing column, an unreadable or infinite value (kolafit's message,
     naming the table row as retention.iloc[i]) and bad settings.
     """
-    s = _settings(model, kd, log, only, fixed, start, w1, maxit, 1, starts)
+    names = _model_list(model)
+    for name in names or [model]:
+        s = _settings(name, kd, log, only, fixed, start, w1, maxit, 1, starts)
+    s["model"] = names or [s["model"]]
     if jobs is None:
         jobs = _kola.available_cores()
     jobs = _checks.integer(jobs, "jobs", 1, _MAX_JOBS)

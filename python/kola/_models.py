@@ -20,6 +20,14 @@ MODELS = {
     "bc-burdine": 6,       # Brooks and Corey, Burdine
 }
 
+# The models after the classic six, by name: they make their own starts and
+# choose their own free coefficients (no fixed or start), and name their
+# coefficients in their own tables (h_m, sigma, w2, alpha2, n2, h_r, h_max,
+# omega beside the classic keys they share).
+NAMED_MODELS = tuple(_kola.named_models)
+# Their coefficient keys, in their tables' order.
+NAMED_KEYS = {name: tuple(keys) for name, keys in _kola.named_model_keys}
+
 # Kinds of K/D data and their METHOD without the log transform (+1 with it).
 KD_KINDS = {"k-of-theta": 1, "k-of-h": 3, "d-of-theta": 5}
 
@@ -46,6 +54,23 @@ def m_of(MTYPE, n, m):
     return m
 
 
+def named_values(params, model, what):
+    """The values of a named model's coefficients, in its table's order
+    (every one of them: they all shape K, most shape theta)."""
+    keys = NAMED_KEYS[model]
+    if not isinstance(params, collections.abc.Mapping):
+        raise TypeError(f"params must be a dict keyed by {', '.join(keys)} or a kola.Fit, "
+                        f"not {type(params).__name__}")
+    for key in params:
+        if key not in keys:
+            raise ValueError(f"params has the key {key!r}; the keys of {model} are "
+                             + ", ".join(keys))
+    for key in keys:
+        if key not in params:
+            raise ValueError(f"params lacks {key!r}, which {what} of {model} needs")
+    return [_checks.real(params[key], f"params[{key!r}]") for key in keys]
+
+
 def coefficient_values(params, model, needs_kd, what):
     """The seven values of `params` (a mapping or a Fit) for `model`.
 
@@ -58,11 +83,13 @@ def coefficient_values(params, model, needs_kd, what):
         if model is not None and model != params.model:
             raise ValueError(f"model is {model!r} but the fit is of {params.model!r}")
         model = params.model
-        if params.params["n"] is None:
+        if params.params[next(iter(params.params))] is None:
             raise ValueError(f"the analysis has no coefficients: {params.outcome}")
         params = params.params
     if model is None:
         model = "vg-mualem"
+    if model in NAMED_MODELS:
+        return model, named_values(params, model, what)
     MTYPE = mtype_of(model)
     if not isinstance(params, collections.abc.Mapping):
         raise TypeError(f"params must be a dict keyed by {', '.join(COEFFICIENT_KEYS)} "

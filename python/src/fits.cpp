@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/named_models.h"
 #include "batch/columns.h"
 #include "batch/fit.h"
 #include "batch/fit_settings.h"
@@ -106,9 +107,13 @@ batch::FitSettings settings_of(const std::string& model,
                                int starts) {
   using State = batch::CoefficientChoice::State;
   batch::FitSettings s;
-  const std::optional<int> MTYPE = batch::parse_model(model);
-  if (!MTYPE) throw py::value_error("model '" + model + "' is not a model");
-  s.MTYPE = *MTYPE;
+  if (const std::optional<int> MTYPE = batch::parse_model(model)) {
+    s.MTYPE = *MTYPE;
+  } else if (analysis::named_model(model)) {
+    s.model = model;
+  } else {
+    throw py::value_error("model '" + model + "' is not a model");
+  }
   if (!only) {
     s.only = batch::Only::kData;
   } else if (*only == "retention") {
@@ -298,6 +303,14 @@ py::tuple values_of(const std::array<double, 7>& v) {
   return t;
 }
 
+py::list named_coefficients(const std::vector<analysis::Coefficient>& cs) {
+  py::list out;
+  for (const analysis::Coefficient& c : cs) {
+    out.append(py::make_tuple(c.name, c.value, c.free));
+  }
+  return out;
+}
+
 py::array_t<double> correlation_of(const analysis::Analysis& a) {
   const auto n = py::ssize_t(a.estimates.size());
   py::array_t<double> out({n, n});
@@ -356,14 +369,23 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
                   std::vector<std::string> kd_ids, const Array& kd_x,
                   const Array& kd_y, const std::optional<Array>& w_kd,
                   const std::array<std::string, 3>& kd_names,
-                  const std::string& kd, const std::string& model,
+                  const std::string& kd, const py::object& model,
                   const std::optional<std::string>& only, bool log,
                   const Values& fixed, const Values& start, double W1,
                   int MAXIT, int starts, int jobs, Rendezvous* rendezvous) {
   require_range(jobs, 1, kMaxJobs, "jobs");
   const batch::KdKind kind = kd_kind_of(kd);
-  const batch::FitSettings settings =
-      settings_of(model, only, log, fixed, start, W1, MAXIT, 1, starts);
+  // One name, or a list of them.
+  const std::vector<std::string> model_names =
+      py::isinstance<py::str>(model)
+          ? std::vector<std::string>{model.cast<std::string>()}
+          : model.cast<std::vector<std::string>>();
+  if (model_names.empty()) throw py::value_error("model: no model named");
+  std::vector<batch::FitSettings> models;
+  for (const std::string& name : model_names) {
+    models.push_back(
+        settings_of(name, only, log, fixed, start, W1, MAXIT, 1, starts));
+  }
   const batch::PointColumns retention =
       columns_of("retention", std::move(retention_ids), h, theta, w_theta,
                  retention_names);
@@ -376,22 +398,27 @@ py::dict fit_many(std::vector<std::string> retention_ids, const Array& h,
   }
   if (!read.error.empty()) throw py::value_error(read.error);
 
-  const size_t total = read.samples.size();
+  // A sample's rows, one per model, as kolafit's CSV has them.
+  const size_t samples = read.samples.size();
+  const size_t per_sample = models.size();
+  const size_t total = samples * per_sample;
   std::vector<std::vector<batch::SummaryCell>> rows(total);
-  std::vector<std::exception_ptr> failures(total);
+  std::vector<std::exception_ptr> failures(samples);
   estimation::ThreadPool pool(jobs);
   const size_t chunk = size_t(std::max(64, 16 * jobs));
-  for (size_t first = 0; first < total; first += chunk) {
-    const int count = int(std::min(chunk, total - first));
+  for (size_t first = 0; first < samples; first += chunk) {
+    const int count = int(std::min(chunk, samples - first));
     {
       py::gil_scoped_release release;
       auto task = [&](int i) {
         const size_t n = first + size_t(i);
         try {
           const Inside inside(rendezvous);
-          rows[n] = batch::summary_cells(
-              batch::fit_sample(std::move(read.samples[n]), settings),
-              settings);
+          const std::vector<batch::SampleFit> fits =
+              batch::fit_sample_models(read.samples[n], models);
+          for (size_t j = 0; j < per_sample; ++j) {
+            rows[n * per_sample + j] = batch::summary_cells(fits[j], models[j]);
+          }
         } catch (...) {
           failures[n] = std::current_exception();
         }
@@ -461,6 +488,20 @@ void add_fits(py::module_& m) {
           [](const Run& r) { return analysis_of(r).evaluations; })
       .def_property_readonly("MTYPE",
                              [](const Run& r) { return analysis_of(r).MTYPE; })
+      // A model after the classic six: its name and (name, value, free) of
+      // its coefficients, as fitted and as started; "" and empty otherwise.
+      .def_property_readonly("model",
+                             [](const Run& r) { return analysis_of(r).model; })
+      .def_property_readonly(
+          "model_coefficients",
+          [](const Run& r) {
+            return named_coefficients(analysis_of(r).model_coefficients);
+          })
+      .def_property_readonly(
+          "model_initial",
+          [](const Run& r) {
+            return named_coefficients(analysis_of(r).model_initial);
+          })
       .def_property_readonly("METHOD",
                              [](const Run& r) { return analysis_of(r).METHOD; })
       .def_property_readonly("MFIT",
@@ -608,6 +649,21 @@ void add_fits(py::module_& m) {
   m.def("available_cores", &estimation::available_cores);
   m.attr("default_starts") = analysis::kDefaultStarts;
   m.attr("most_starts") = batch::kMostStarts;
+  py::list named;
+  for (analysis::NamedModel model : analysis::kNamedModels) {
+    named.append(py::str(analysis::model_name(model)));
+  }
+  m.attr("named_models") = py::tuple(named);
+  py::list keys_of_models;
+  for (analysis::NamedModel model : analysis::kNamedModels) {
+    py::list keys;
+    for (const models::CoefficientBounds& b : analysis::coefficient_table(model)) {
+      keys.append(py::str(b.name));
+    }
+    keys_of_models.append(
+        py::make_tuple(py::str(analysis::model_name(model)), py::tuple(keys)));
+  }
+  m.attr("named_model_keys") = py::tuple(keys_of_models);
 }
 
 }  // namespace kola_python

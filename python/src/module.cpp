@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/named_models.h"
 #include "fits.h"
 #include "hydraulic_functions.h"
 #include "models/proptable.h"
@@ -108,6 +110,59 @@ py::array_t<double> hydraulic(int quantity, const Array& x, int MTYPE,
   return out;
 }
 
+// The same for a model after the classic six, by name, its coefficients in
+// its table's order: the model's values as the fit computes them (log10 K
+// at least -30, log10 D in [-30, 30], so no infinity), NaN at a NaN
+// argument.
+py::array_t<double> named_hydraulic(int quantity, const Array& x,
+                                    const std::string& model,
+                                    const std::vector<double>& values) {
+  require_range(quantity, 0, 3, "quantity");
+  const std::optional<analysis::NamedModel> m = analysis::named_model(model);
+  if (!m) throw py::value_error("model '" + model + "' is not a named model");
+  if (values.size() != analysis::coefficient_table(*m).size()) {
+    throw py::value_error(model + " has " +
+                          std::to_string(analysis::coefficient_table(*m).size()) +
+                          " coefficients, " + std::to_string(values.size()) +
+                          " given");
+  }
+  if (const std::optional<std::string_view> why =
+          analysis::domain_error(*m, values)) {
+    throw py::value_error(std::string(*why));
+  }
+  const std::optional<analysis::Curve> curve = analysis::Curve::make(*m, values);
+  if (!curve) throw py::value_error(model + ": coefficients outside its domain");
+  std::vector<py::ssize_t> shape(x.shape(), x.shape() + x.ndim());
+  py::array_t<double> out(shape);
+  const std::span<const double> in(x.data(), size_t(x.size()));
+  const std::span<double> result(out.mutable_data(), size_t(out.size()));
+  {
+    py::gil_scoped_release release;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const double v = in[i];
+      if (std::isnan(v)) {
+        result[i] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      switch (static_cast<Quantity>(quantity)) {
+        case Quantity::kTheta:
+          result[i] = curve->theta(v);
+          break;
+        case Quantity::kKOfH:
+          result[i] = std::pow(10.0, curve->log10_k(v));
+          break;
+        case Quantity::kKOfTheta:
+          result[i] = std::pow(10.0, curve->log10_k_of_theta(v));
+          break;
+        case Quantity::kDOfTheta:
+          result[i] = std::pow(10.0, curve->log10_d_of_theta(v));
+          break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace kola_python
 
@@ -131,6 +186,8 @@ PYBIND11_MODULE(_kola, m) {
   add_readers(m);
   m.def("property_table", &property_table, py::arg("MTYPE"), py::arg("METHOD"),
         py::arg("values"), py::arg("NPTS"));
+  m.def("named_hydraulic", &named_hydraulic, py::arg("quantity"), py::arg("x"),
+        py::arg("model"), py::arg("values"));
   m.def("hydraulic", &hydraulic, py::arg("quantity"), py::arg("x"),
         py::arg("MTYPE"), py::arg("values"));
 }

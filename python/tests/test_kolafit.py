@@ -540,3 +540,68 @@ def test_fit_many_stops_at_ctrl_c():
                                      theta=args["theta"][:len(r) * 4]))["id"]) == 730 * 4
     four = time.perf_counter() - began
     assert stopped < 0.2 + four  # the whole run is ten times four copies
+
+
+def test_fit_many_of_several_models_is_kolafit_row_for_row(kolafit, tmp_path):
+    """model=[...]: one row per sample and model, as kolafit --model a,b,...
+    writes them, on the first samples of the UNSODA tables (retention with
+    K(h): the named models fit K as well)."""
+    models = ["pdi", "vg-mualem", "kosugi-mualem", "durner-mualem", "fx-mualem"]
+    ids = None
+    for name in ("lab_drying_h_t.csv", "lab_drying_h_k.csv"):
+        with open(UNSODA / name, encoding="utf-8") as f:
+            lines = f.readlines()
+        if ids is None:
+            ids = list(dict.fromkeys(line.split(",")[0] for line in lines[1:]))[:6]
+        kept = [lines[0]] + [line for line in lines[1:] if line.split(",")[0] in ids]
+        (tmp_path / name).write_text("".join(kept), encoding="utf-8")
+    files = [tmp_path / "lab_drying_h_t.csv", tmp_path / "lab_drying_h_k.csv"]
+    rows = kolafit_csv(kolafit, tmp_path, *files, "--model", ",".join(models))
+    assert [r["model"] for r in rows] == models * len(ids)
+    assert any(r["rank"] == "1" and r["model"] in _kola.named_models for r in rows)
+    t = kola.read_csv(*files)
+    for jobs in (1, 3):
+        frame = kola.fit_many(t.retention, t.kd_data, kd=t.kd, model=models, jobs=jobs)
+        assert_frame_is_rows(frame, rows)
+
+
+def test_fit_of_several_models_is_a_dict_by_name():
+    h = [0, 20, 30, 40, 50, 70, 100, 200, 430, 640, 1050]  # UNSODA 1015
+    theta = [0.2628, 0.237, 0.223, 0.211, 0.2035, 0.1855, 0.169, 0.151, 0.1399, 0.131,
+             0.1159]
+    fits = kola.fit(h, theta, model=["durner-mualem", "vg-mualem"])
+    assert list(fits) == ["durner-mualem", "vg-mualem"]
+    durner = fits["durner-mualem"]
+    assert list(durner.params) == ["theta_r", "theta_s", "alpha", "n", "w2", "alpha2",
+                                   "n2", "l", "Ks"]
+    assert set(durner.free) == {"theta_r", "theta_s", "alpha", "n", "w2", "alpha2", "n2"}
+    assert durner.summary()["model"] == "durner-mualem"
+    assert durner.to_dict()["MTYPE"] == 0
+    # One model alone is the same fit as in the list.
+    assert kola.fit(h, theta, model="vg-mualem").summary() == fits["vg-mualem"].summary()
+    for bad, error, text in [
+            ([], ValueError, "empty list"),
+            (["pdi", "pdi"], ValueError, "twice"),
+            (["pdi", "vgm"], ValueError, "'vgm'"),
+            ([3], TypeError, "strings"),
+            ({"pdi"}, TypeError, "or a list of names")]:
+        with pytest.raises(error, match=text):
+            kola.fit(h, theta, model=bad)
+    with pytest.raises(ValueError, match="pdi makes its own starts"):
+        kola.fit(h, theta, model="pdi", fixed={"l": 1.0})
+    with pytest.raises(ValueError, match="classic models"):
+        durner.curves()
+    # Its curve is the one fitted: the fitted values at the observed heads.
+    rows = durner.to_dict()["observed"]["retention"]
+    heads = [r["h_cm"] for r in rows if r["h_cm"] > 0]
+    fitted = [r["fit"] for r in rows if r["h_cm"] > 0]
+    assert kola.theta(heads, durner) == pytest.approx(fitted, rel=1e-12)
+    assert durner.predict(heads) == pytest.approx(fitted, rel=1e-12)
+    k = kola.K(np.array([1.0, 100.0, 1e4]), durner.params, model="durner-mualem")
+    assert np.all(np.diff(k) < 0) and np.all(k > 0)
+    bad = dict(durner.params, w2=1.5)
+    with pytest.raises(ValueError, match=r"w2 must lie in \[0, 1\]"):
+        kola.theta(1.0, bad, model="durner-mualem")
+    with pytest.raises(ValueError, match="lacks 'n2'"):
+        kola.theta(1.0, {k: v for k, v in durner.params.items() if k != "n2"},
+                   model="durner-mualem")

@@ -1,12 +1,14 @@
 #include "batch/fit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "analysis/multistart.h"
+#include "analysis/named_models.h"
 #include "analysis/start_values.h"
 
 namespace batch {
@@ -112,6 +114,82 @@ std::optional<std::string> water_content_refusal(const Sample& sample) {
   return std::nullopt;
 }
 
+// The outcome of an analysis that ran, as fit_sample gives it.
+void take_analysis(SampleFit& fit, analysis::Problem p, analysis::Analysis a) {
+  switch (a.outcome) {
+    case analysis::Outcome::kFitted:
+      fit.outcome = SampleOutcome::kFitted;
+      fit.statistics = statistics_of(a);
+      fit.diagnostics = analysis::diagnose(a, p);
+      break;
+    case analysis::Outcome::kAbandoned:
+      fit.outcome = SampleOutcome::kAbandoned;
+      // The report's line, without the blanks that indent it there.
+      fit.reason = a.abandon_line.substr(
+          std::min(a.abandon_line.find_first_not_of(' '), a.abandon_line.size()));
+      break;
+    case analysis::Outcome::kCancelled:
+      fit.outcome = SampleOutcome::kCancelled;
+      fit.reason = "interrupted";
+      break;
+    case analysis::Outcome::kNotFitted:
+    case analysis::Outcome::kNoObservations:
+      fit.outcome = SampleOutcome::kSkipped;
+      fit.reason = std::string(analysis::outcome_name(a));
+      break;
+  }
+  if (fit.outcome != SampleOutcome::kFitted &&
+      fit.outcome != SampleOutcome::kAbandoned) {
+    fit.starts.reset();
+  }
+  fit.problem = std::move(p);
+  fit.analysis = std::move(a);
+}
+
+// A model after the classic six: it makes its own starts from the
+// retention data and frees its own coefficients.
+SampleFit fit_named(SampleFit fit, Sample sample, const FitSettings& settings,
+                    bool retention, bool kd, int METHOD,
+                    const analysis::Options& options) {
+  if (!retention) {
+    return skipped(std::move(fit), settings.model +
+                                       " needs retention data for its start");
+  }
+  const double first = sample.retention.front().y;
+  if (std::all_of(sample.retention.begin(), sample.retention.end(),
+                  [&](const analysis::Observation& o) { return o.y == first; })) {
+    return skipped(std::move(fit), "all water contents are equal");
+  }
+  analysis::Problem p;
+  p.model = settings.model;
+  p.MFIT = kd ? 0 : 1;
+  p.METHOD = METHOD;
+  p.W1 = settings.W1;
+  p.MAXIT = settings.MAXIT;
+  p.KITER = 1;
+  p.NPTS = 50;
+  p.property_table = settings.property_table;
+  p.retention = std::move(sample.retention);
+  p.kd = std::move(sample.kd);
+  analysis::Analysis a = analysis::analyse(p, options);
+  // The model chose its free coefficients: too few points show only now,
+  // and such a fit is not kept.
+  const int N = fit.n_theta + fit.n_kd;
+  if (a.NFREE > 0 && N < a.NFREE + 1 &&
+      a.outcome != analysis::Outcome::kCancelled) {
+    fit.problem = std::move(p);
+    return skipped(std::move(fit),
+                   plural(N, "point", "points") + " for " +
+                       plural(a.NFREE, "free coefficient",
+                              "free coefficients") +
+                       " (a fit needs " + std::to_string(a.NFREE + 1) +
+                       " or more)");
+  }
+  // Its starts are the analysis' own: no StartsRun.
+  take_analysis(fit, std::move(p), std::move(a));
+  return fit;
+}
+
 }  // namespace
 
 std::string_view outcome_name(SampleOutcome outcome) {
@@ -159,8 +237,16 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
     s.bic = fit_term + k * std::log(N);
     if (s.N - s.k - 1 > 0) s.aicc = *s.aic + 2.0 * k * (k + 1.0) / (N - k - 1.0);
   }
-  s.alpha_log10 = analysis::log10_limits(a, 3);
-  s.Ks_log10 = analysis::log10_limits(a, 7);
+  // A named model counts its coefficients in its own table.
+  auto number_of = [&](std::string_view key, int classic) {
+    if (a.model.empty()) return classic;
+    for (std::size_t j = 0; j < a.model_coefficients.size(); ++j) {
+      if (a.model_coefficients[j].name == key) return int(j) + 1;
+    }
+    return 0;
+  };
+  s.alpha_log10 = analysis::log10_limits(a, number_of("alpha", 3));
+  s.Ks_log10 = analysis::log10_limits(a, number_of("Ks", 7));
   auto finite = [](std::optional<double>& v) {
     if (v && !std::isfinite(*v)) v.reset();
   };
@@ -170,6 +256,40 @@ FitStatistics statistics_of(const analysis::Analysis& a) {
     finite(*v);
   }
   return s;
+}
+
+std::vector<SampleFit> fit_sample_models(const Sample& sample,
+                                         std::span<const FitSettings> models,
+                                         const analysis::Options& options) {
+  std::vector<SampleFit> fits;
+  fits.reserve(models.size());
+  for (const FitSettings& settings : models) {
+    fits.push_back(fit_sample(sample, settings, options));
+  }
+  if (fits.size() < 2) return fits;
+  std::vector<analysis::Analysis> scored(fits.size());
+  for (std::size_t i = 0; i < fits.size(); ++i) {
+    // Only what was fitted competes.
+    if (fits[i].outcome == SampleOutcome::kFitted && fits[i].analysis) {
+      scored[i] = *fits[i].analysis;
+    }
+  }
+  const std::vector<analysis::ModelScore> scores =
+      analysis::rank_models(scored);
+  for (std::size_t i = 0; i < fits.size(); ++i) fits[i].score = scores[i];
+  return fits;
+}
+
+SampleFit best_fit(std::vector<SampleFit> fits) {
+  assert(!fits.empty());
+  for (SampleFit& fit : fits) {
+    if (fit.score && fit.score->rank == 1) return std::move(fit);
+  }
+  if (fits.size() == 1) return std::move(fits.front());
+  SampleFit first = std::move(fits.front());
+  first.warnings.push_back(
+      {kWarningNoBest, "no model fitted with an AICc to choose by"});
+  return first;
 }
 
 SampleFit failed_fit(std::string id, std::string_view what) {
@@ -197,6 +317,7 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
                      const analysis::Options& options) {
   SampleFit fit;
   fit.id = sample.id;
+  fit.model_label = std::string(model_name(settings));
   fit.warnings = std::move(sample.warnings);
   fit.kd_kind = sample.kd_kind;
   fit.n_theta = int(sample.retention.size());
@@ -254,6 +375,10 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
   if (!kd) {
     sample.kd.clear();
     sample.kd_kind.reset();
+  }
+  if (!settings.model.empty()) {
+    return fit_named(std::move(fit), std::move(sample), settings, retention,
+                     kd, method_of(kind, log), options);
   }
   analysis::Problem p;
   p.MTYPE = settings.MTYPE;
@@ -367,34 +492,7 @@ SampleFit fit_sample(Sample sample, const FitSettings& settings,
     fit.starts =
         StartsRun{int(ms.runs.size()), ms.near_best, ms.first_was_best};
   }
-  switch (a.outcome) {
-    case analysis::Outcome::kFitted:
-      fit.outcome = SampleOutcome::kFitted;
-      fit.statistics = statistics_of(a);
-      fit.diagnostics = analysis::diagnose(a, p);
-      break;
-    case analysis::Outcome::kAbandoned:
-      fit.outcome = SampleOutcome::kAbandoned;
-      // The report's line, without the blanks that indent it there.
-      fit.reason = a.abandon_line.substr(
-          std::min(a.abandon_line.find_first_not_of(' '), a.abandon_line.size()));
-      break;
-    case analysis::Outcome::kCancelled:
-      fit.outcome = SampleOutcome::kCancelled;
-      fit.reason = "interrupted";
-      break;
-    case analysis::Outcome::kNotFitted:
-    case analysis::Outcome::kNoObservations:
-      fit.outcome = SampleOutcome::kSkipped;
-      fit.reason = std::string(analysis::outcome_name(a));
-      break;
-  }
-  if (fit.outcome != SampleOutcome::kFitted &&
-      fit.outcome != SampleOutcome::kAbandoned) {
-    fit.starts.reset();
-  }
-  fit.problem = std::move(p);
-  fit.analysis = std::move(a);
+  take_analysis(fit, std::move(p), std::move(a));
   return fit;
 }
 

@@ -5,12 +5,14 @@
 #define KOLA_BATCH_FIT_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/diagnostics.h"
+#include "analysis/model_choice.h"
 #include "batch/fit_settings.h"
 #include "batch/sample.h"
 
@@ -67,6 +69,10 @@ struct SampleFit {
   FitStatistics statistics;                       // kFitted
   std::vector<analysis::Diagnostic> diagnostics;  // kFitted
   std::optional<StartsRun> starts;
+  // Among the models fitted to the sample (two or more): its AICc's
+  // difference to the best and its rank (analysis::rank_models).
+  std::optional<analysis::ModelScore> score;
+  std::string model_label;  // model_name(settings) of the fit
 };
 
 // Fits one sample. Samples that cannot be fitted come back kSkipped with
@@ -86,6 +92,16 @@ struct SampleFit {
 // that runs fit_sample itself). The result is the same with or without.
 [[nodiscard]] SampleFit fit_sample(Sample sample, const FitSettings& settings,
                                    const analysis::Options& options = {});
+
+// Fits one sample with each of `models` (settings that differ in their
+// model), in that order, and scores the fits when there are two or more.
+[[nodiscard]] std::vector<SampleFit> fit_sample_models(
+    const Sample& sample, std::span<const FitSettings> models,
+    const analysis::Options& options = {});
+
+// --best aicc: the first fit of rank 1. Where no fit has an AICc, the first
+// fit, with a warning that says so.
+[[nodiscard]] SampleFit best_fit(std::vector<SampleFit> fits);
 
 // A sample whose fit threw (out of memory, say): skipped, its reason "the
 // fit failed: " and `what`, so that it keeps its row in every output.

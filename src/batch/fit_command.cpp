@@ -26,12 +26,15 @@ namespace {
 
 constexpr std::size_t kWidestId = 24;
 
-// One sample's outputs, rendered where it was fitted.
+// One sample's outputs, rendered where it was fitted: with several models,
+// their rows one after another.
 struct Rendered {
-  SampleOutcome outcome = SampleOutcome::kCancelled;
-  bool converged = false;
-  std::string csv_row, json, table_row, report, property_table;
-  std::string message;  // for standard error: the reason
+  std::vector<SampleOutcome> outcomes;  // one per fit; empty: cancelled
+  int converged = 0;
+  std::string csv_row, json, table_row;
+  // Reports and property tables: the file name's suffix, the text.
+  std::vector<std::pair<std::string, std::string>> reports, property_tables;
+  std::vector<std::string> messages;  // for standard error: the reasons
   std::vector<figures::SampleFigure> figures;  // --plot, drawn when written
   std::vector<std::string> plot_errors;
   std::optional<plot::Panel> cell;  // --overview
@@ -88,43 +91,100 @@ std::optional<std::string> clashing_output(const FitRequest& request) {
   return std::nullopt;
 }
 
+// The model a fit was made with (for --best, whose fit is any of them).
+std::size_t model_index(std::span<const FitSettings> models,
+                        const SampleFit& fit) {
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    if (model_name(models[i]) == fit.model_label) return i;
+  }
+  return 0;
+}
+
 std::string in_folder(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-Rendered render(const SampleFit& fit, const FitSettings& settings,
-                const FitRequest& request, bool first, std::size_t id_width) {
+// The fits of one sample, in the models' order.
+Rendered render(const std::vector<SampleFit>& fits,
+                std::span<const FitSettings> models, const FitRequest& request,
+                bool first, std::size_t id_width, std::size_t model_width) {
   Rendered r;
-  r.outcome = fit.outcome;
-  if (fit.outcome == SampleOutcome::kCancelled) return r;
-  r.converged = fit.analysis && fit.analysis->converged;
-  r.table_row = table_row(fit, id_width);
-  if (request.csv) r.csv_row = summary_row(fit, settings);
-  if (request.json) r.json = sample_json(fit, settings, first);
-  if (request.report_dir) r.report = sample_report(fit);
-  if (request.table_dir && fit.outcome == SampleOutcome::kFitted &&
-      fit.analysis && fit.analysis->table) {
-    r.property_table = property_table_csv(*fit.analysis->table);
+  for (const SampleFit& fit : fits) {
+    if (fit.outcome == SampleOutcome::kCancelled) return Rendered{};
   }
-  // The property table is kolafit's own: it asks for no curves.
-  if (request.plot_dir && fit.analysis) {
-    r.figures = figures::sample_figures(*fit.analysis, fit.id, "",
+  const bool several = fits.size() > 1 || request.best;
+  for (std::size_t i = 0; i < fits.size(); ++i) {
+    const SampleFit& fit = fits[i];
+    // --best keeps one fit, of whichever model.
+    const FitSettings& settings =
+        models[request.best ? model_index(models, fit) : i];
+    r.outcomes.push_back(fit.outcome);
+    r.converged += fit.analysis && fit.analysis->converged ? 1 : 0;
+    r.table_row += table_row(fit, id_width, model_width);
+    if (request.csv) r.csv_row += summary_row(fit, settings);
+    if (request.json) r.json += sample_json(fit, settings, first && i == 0);
+    // Files of several models are told apart by the model's name.
+    const std::string suffix =
+        several ? "." + std::string(model_name(settings)) : std::string();
+    // The classic report is the classic types' alone.
+    if (request.report_dir && settings.model.empty()) {
+      std::string report = sample_report(fit);
+      if (!report.empty()) r.reports.emplace_back(suffix, std::move(report));
+    }
+    if (request.table_dir && fit.outcome == SampleOutcome::kFitted &&
+        fit.analysis && fit.analysis->table) {
+      r.property_tables.emplace_back(suffix,
+                                     property_table_csv(*fit.analysis->table));
+    }
+    if (fit.outcome != SampleOutcome::kFitted) {
+      r.messages.push_back(
+          fit.id + ": " +
+          (several ? std::string(model_name(settings)) + ": " : std::string()) +
+          std::string(outcome_name(fit.outcome)) + ": " + fit.reason);
+    }
+  }
+  // The figures: one model's as always; several models' curves together.
+  // The overview cell: of the first classic fit.
+  const SampleFit* drawn = nullptr;
+  for (std::size_t i = 0; i < fits.size() && drawn == nullptr; ++i) {
+    if (fits[i].analysis && fits[i].analysis->model.empty()) drawn = &fits[i];
+  }
+  const bool classic_alone = fits.size() == 1 && drawn != nullptr;
+  if (request.plot_dir && classic_alone) {
+    // The property table is kolafit's own: it asks for no curves.
+    r.figures = figures::sample_figures(*drawn->analysis, drawn->id, "",
                                         figures::TableCurves::kIgnored);
+  } else if (request.plot_dir) {
+    std::vector<std::string> names;
+    for (const SampleFit& fit : fits) names.push_back(fit.model_label);
+    std::vector<figures::ModelFit> shown;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+      shown.push_back({names[i], fits[i].analysis ? &*fits[i].analysis : nullptr});
+    }
+    r.figures = figures::model_figures(shown, fits.front().id);
   }
   if (request.overview) {
-    r.cell = fit.analysis ? figures::overview_cell(*fit.analysis, fit.id)
-                          : figures::skipped_cell(fit.id, fit.reason);
-  }
-  if (fit.outcome != SampleOutcome::kFitted) {
-    r.message = fit.id + ": " + std::string(outcome_name(fit.outcome)) + ": " +
-                fit.reason;
+    const SampleFit& fit = fits.front();
+    r.cell = drawn != nullptr ? figures::overview_cell(*drawn->analysis, fit.id)
+             : fit.analysis && !fit.analysis->model.empty()
+                 ? figures::skipped_cell(fit.id, "no classic model fitted")
+                 : figures::skipped_cell(fit.id, fit.reason);
   }
   return r;
 }
 
 // The overview's heading: the model and the input files.
 std::string overview_title(const FitRequest& request) {
-  std::string title = std::string(model_name(request.fit.MTYPE)) + ":";
+  std::string title;
+  if (request.models.empty()) {
+    title = std::string(model_name(request.fit));
+  } else {
+    for (const FitSettings& m : request.models) {
+      if (!title.empty()) title += ",";
+      title += std::string(model_name(m));
+    }
+  }
+  title += ":";
   for (const std::string& file : request.files) {
     title += " " + std::filesystem::path(file).filename().string();
   }
@@ -140,8 +200,7 @@ void write_figures(std::vector<Rendered>& done, int count, long start,
                    const std::vector<std::string>& names,
                    estimation::ThreadPool& pool) {
   int accepted = 0;
-  while (accepted < count &&
-         done[size_t(accepted)].outcome != SampleOutcome::kCancelled) {
+  while (accepted < count && !done[size_t(accepted)].outcomes.empty()) {
     ++accepted;
   }
   auto task = [&](int i) {
@@ -209,9 +268,18 @@ int run_fit(const FitRequest& request, const Streams& streams) {
     id_width = std::max(id_width, std::min(s.id.size(), kWidestId));
   }
 
-  FitSettings settings = request.fit;
-  settings.property_table = request.json || request.report_dir ||
-                            request.table_dir;
+  std::vector<FitSettings> models = request.models;
+  if (models.empty()) models.push_back(request.fit);
+  for (FitSettings& m : models) {
+    m.property_table = request.json || request.report_dir || request.table_dir;
+  }
+  const FitSettings& settings = models.front();
+  std::size_t model_width = 0;
+  if (!request.models.empty()) {
+    for (const FitSettings& m : models) {
+      model_width = std::max(model_width, model_name(m).size());
+    }
+  }
   const int jobs = std::max(1, request.jobs);
   estimation::ThreadPool pool(jobs);
   const long chunk = std::max(16L, 16L * jobs);
@@ -219,6 +287,7 @@ int run_fit(const FitRequest& request, const Streams& streams) {
 
   std::vector<plot::Panel> cells;  // of the overview, in input order
   long fitted = 0, converged = 0, skipped = 0, abandoned = 0, written = 0;
+  long fits = 0;
   bool interrupted = false;
   std::optional<std::string> write_error;
   auto keep = [&](const std::optional<std::string>& error) {
@@ -226,9 +295,15 @@ int run_fit(const FitRequest& request, const Streams& streams) {
   };
   {
     ProgressBar bar(streams.err, total, request.progress);
-    bar.write_out(streams.out, table_header(id_width));
+    bar.write_out(streams.out, table_header(id_width, model_width));
     if (csv) csv->write(summary_header());
-    if (json) json->write(json_head(settings, request.read, request.files));
+    if (json) {
+      // A single named model lists itself too: the classic keys say MTYPE.
+      json->write(request.models.empty() && settings.model.empty()
+                      ? json_head(settings, request.read, request.files)
+                      : json_head(settings, models, request.best, request.read,
+                                  request.files));
+    }
 
     for (long start = 0; start < total && !interrupted; start += chunk) {
       const int count = int(std::min(chunk, total - start));
@@ -239,11 +314,18 @@ int run_fit(const FitRequest& request, const Streams& streams) {
       auto keep_row = [&](Rendered& out, long index, std::string_view what) {
         const std::string& id = inputs.samples[size_t(index)].id;
         out = Rendered{};
-        out.outcome = SampleOutcome::kSkipped;
-        out.message = id + ": skipped: the fit failed: " + std::string(what);
+        out.outcomes.push_back(SampleOutcome::kSkipped);
+        out.messages.push_back(id + ": skipped: the fit failed: " +
+                               std::string(what));
         try {
-          out = render(failed_fit(id, what), settings, request, index == 0,
-                       id_width);
+          std::vector<SampleFit> failed;
+          const std::size_t rows = request.best ? 1 : models.size();
+          for (std::size_t m = 0; m < rows; ++m) {
+            failed.push_back(failed_fit(id, what));
+            failed.back().model_label = std::string(model_name(models[m]));
+          }
+          out = render(failed, models, request, index == 0, id_width,
+                       model_width);
         } catch (...) {
         }
       };
@@ -256,9 +338,15 @@ int run_fit(const FitRequest& request, const Streams& streams) {
           analysis::Options options;
           options.cancel = streams.cancel;
           options.executor = starts_on;
-          const SampleFit fit = fit_sample(
-              load_sample(inputs, entry, request.read), settings, options);
-          out = render(fit, settings, request, start + i == 0, id_width);
+          std::vector<SampleFit> fits = fit_sample_models(
+              load_sample(inputs, entry, request.read), models, options);
+          if (request.best) {
+            SampleFit best = best_fit(std::move(fits));
+            fits.clear();
+            fits.push_back(std::move(best));
+          }
+          out = render(fits, models, request, start + i == 0, id_width,
+                       model_width);
         } catch (const std::exception& failure) {
           keep_row(out, start + i, failure.what());
         } catch (...) {
@@ -278,37 +366,42 @@ int run_fit(const FitRequest& request, const Streams& streams) {
       std::string rows;
       for (int i = 0; i < count; ++i) {
         Rendered& r = done[size_t(i)];
-        if (r.outcome == SampleOutcome::kCancelled) {
+        if (r.outcomes.empty()) {
           interrupted = true;
           break;
         }
         ++written;
-        switch (r.outcome) {
-          case SampleOutcome::kFitted:
-            ++fitted;
-            converged += r.converged ? 1 : 0;
-            break;
-          case SampleOutcome::kSkipped:
-            ++skipped;
-            break;
-          case SampleOutcome::kAbandoned:
-            ++abandoned;
-            break;
-          case SampleOutcome::kCancelled:
-            break;
+        for (SampleOutcome outcome : r.outcomes) {
+          ++fits;
+          switch (outcome) {
+            case SampleOutcome::kFitted:
+              ++fitted;
+              break;
+            case SampleOutcome::kSkipped:
+              ++skipped;
+              break;
+            case SampleOutcome::kAbandoned:
+              ++abandoned;
+              break;
+            case SampleOutcome::kCancelled:
+              break;
+          }
         }
+        converged += r.converged;
         rows += r.table_row;
-        if (!r.message.empty()) bar.message("kolafit: " + printable(r.message));
+        for (const std::string& message : r.messages) {
+          bar.message("kolafit: " + printable(message));
+        }
         if (csv) csv->write(r.csv_row);
         if (json) json->write(r.json);
         const std::string& name = names.empty() ? std::string() : names[size_t(start + i)];
-        if (request.report_dir && !r.report.empty()) {
-          keep(write_whole_file(in_folder(*request.report_dir, name + ".out"),
-                                r.report));
+        for (const auto& [suffix, text] : r.reports) {
+          keep(write_whole_file(
+              in_folder(*request.report_dir, name + suffix + ".out"), text));
         }
-        if (request.table_dir && !r.property_table.empty()) {
-          keep(write_whole_file(in_folder(*request.table_dir, name + ".csv"),
-                                r.property_table));
+        for (const auto& [suffix, text] : r.property_tables) {
+          keep(write_whole_file(
+              in_folder(*request.table_dir, name + suffix + ".csv"), text));
         }
         for (const std::string& error : r.plot_errors) keep(error);
         if (r.cell) cells.push_back(std::move(*r.cell));
@@ -331,7 +424,9 @@ int run_fit(const FitRequest& request, const Streams& streams) {
     }
 
     std::string summary =
-        plural(written, "sample") + ": " + std::to_string(fitted) +
+        plural(written, "sample") +
+        (fits != written ? ", " + plural(fits, "fit") : std::string()) + ": " +
+        std::to_string(fitted) +
         " fitted (" + std::to_string(converged) + " converged, " +
         std::to_string(fitted - converged) + " stopped at MAXIT), " +
         std::to_string(skipped) + " skipped, " + std::to_string(abandoned) +

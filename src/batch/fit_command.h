@@ -25,6 +25,10 @@ struct FitRequest {
   std::vector<std::string> files;
   ReadOptions read;
   FitSettings fit;
+  // --model a,b,...: each sample fitted with each, in this order (`fit`
+  // with its model); empty: `fit` alone.
+  std::vector<FitSettings> models;
+  bool best = false;  // --best aicc: the best model's row per sample
   std::optional<std::string> csv, json, report_dir, table_dir;
   // --plot: each sample's figures into the folder, named as its report, in
   // the formats listed; --overview: a PDF of small retention panels of

@@ -1,5 +1,8 @@
 #include "batch/fit_settings.h"
 
+#include <algorithm>
+
+#include "analysis/named_models.h"
 #include "batch/csv_table.h"
 
 namespace batch {
@@ -14,6 +17,59 @@ std::optional<int> parse_model(std::string_view name) {
     if (kModelNames[i] == name) return int(i) + 1;
   }
   return std::nullopt;
+}
+
+std::string_view model_name(const FitSettings& settings) {
+  return settings.model.empty() ? model_name(settings.MTYPE) : settings.model;
+}
+
+ModelList parse_model_list(std::string_view text, const FitSettings& base) {
+  ModelList out;
+  std::vector<std::string> names;
+  if (text == "all") {
+    for (std::string_view name : kModelNames) names.emplace_back(name);
+    for (analysis::NamedModel m : analysis::kNamedModels) {
+      names.emplace_back(analysis::model_name(m));
+    }
+  } else {
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t comma = std::min(text.find(',', from), text.size());
+      std::string_view name = text.substr(from, comma - from);
+      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      names.emplace_back(name);
+      if (comma == text.size()) break;
+      from = comma + 1;
+    }
+  }
+  std::string expected;
+  for (std::string_view name : kModelNames) expected += std::string(name) + "|";
+  for (analysis::NamedModel m : analysis::kNamedModels) {
+    expected += std::string(analysis::model_name(m)) + "|";
+  }
+  expected += "all";
+  for (const std::string& name : names) {
+    FitSettings s = base;
+    if (std::optional<int> MTYPE = parse_model(name)) {
+      s.MTYPE = *MTYPE;
+      s.model.clear();
+    } else if (analysis::named_model(name)) {
+      s.model = name;
+    } else {
+      out.models.clear();
+      out.error = (name.empty() ? std::string("an empty model name")
+                                : "unknown model '" + name + "'") +
+                  "; expected names separated by commas from " + expected;
+      return out;
+    }
+    const bool seen = std::any_of(
+        out.models.begin(), out.models.end(), [&](const FitSettings& o) {
+          return model_name(o) == model_name(s);
+        });
+    if (!seen) out.models.push_back(std::move(s));
+  }
+  return out;
 }
 
 std::optional<int> coefficient_of(std::string_view key) {
@@ -126,6 +182,17 @@ std::optional<std::string> apply_start(FitSettings& settings,
 
 std::optional<std::string> settings_refusal(const FitSettings& settings) {
   using State = CoefficientChoice::State;
+  if (!settings.model.empty()) {
+    // The coefficient flags name the classic seven; a named model makes its
+    // own starts and chooses its free coefficients.
+    for (const CoefficientChoice& c : settings.coefficients) {
+      if (c.state != State::kDefault || c.start) {
+        return "--fix, --free and --start apply to the classic models; " +
+               settings.model + " makes its own starts";
+      }
+    }
+    return std::nullopt;
+  }
   for (int k = 1; k <= analysis::kCoefficients; ++k) {
     const CoefficientChoice& c = settings.coefficients[size_t(k - 1)];
     const std::string key(analysis::kCoefficientKeys[size_t(k - 1)]);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/multistart.h"
@@ -25,6 +26,8 @@ struct CoefficientChoice {
 
 struct FitSettings {
   int MTYPE = 3;  // --model
+  // A model after the classic six (analysis::model_name's); empty: MTYPE.
+  std::string model;
   Only only = Only::kData;
   bool linear = false;  // --linear: K and D fitted as they are, not on log10
   std::array<CoefficientChoice, analysis::kCoefficients> coefficients{};
@@ -46,6 +49,21 @@ inline constexpr std::array<std::string_view, 6> kModelNames{
 
 [[nodiscard]] std::string_view model_name(int MTYPE);
 [[nodiscard]] std::optional<int> parse_model(std::string_view name);
+
+// The model's name in every output: settings.model, or MTYPE's.
+[[nodiscard]] std::string_view model_name(const FitSettings& settings);
+
+// The models of --model: names separated by commas (blanks around them
+// allowed), the classic six and analysis::kNamedModels, or "all" for the
+// ten in that order. Each becomes a copy of `base` with its model; a name
+// given twice counts once. A message naming the first unknown or empty
+// name when the list cannot be used.
+struct ModelList {
+  std::vector<FitSettings> models;
+  std::string error;
+};
+[[nodiscard]] ModelList parse_model_list(std::string_view text,
+                                         const FitSettings& base);
 
 // Coefficient k (1..7) of a key of analysis::kCoefficientKeys.
 [[nodiscard]] std::optional<int> coefficient_of(std::string_view key);

@@ -44,7 +44,15 @@ inline constexpr std::string_view kFiles = "files";  // the inputs, in order
 // A sample.
 inline constexpr std::string_view kId = "id";
 inline constexpr std::string_view kModel = "model";  // --model's name
-inline constexpr std::string_view kMTYPE = "MTYPE";
+inline constexpr std::string_view kMTYPE = "MTYPE";  // 0: a named model
+// settings: every --model given, in order (two or more, or a named one).
+inline constexpr std::string_view kModels = "models";
+// settings: --best's criterion ("aicc"), when given.
+inline constexpr std::string_view kBest = "best";
+// Two or more models: the AICc minus the sample's lowest, and the rank
+// (1 the lowest; equal AICc share one); null without an AICc.
+inline constexpr std::string_view kDeltaAicc = "delta_aicc";
+inline constexpr std::string_view kRank = "rank";
 inline constexpr std::string_view kMETHOD = "METHOD";
 inline constexpr std::string_view kMFIT = "MFIT";
 inline constexpr std::string_view kOutcome =
@@ -195,7 +203,8 @@ inline constexpr std::array kEveryKey = {
     kBefore, kAfter, kWhy, kBlocks, kEntries, kKind, kBlock, kSsq, kValues,
     kHCm, kFit, kResidual, kWeight, kKdX, kKdY, kX, kY, kStatus, kColumns,
     kRows, kDiagnostics, kStarts, kLog10Limits, kCode, kText, kRun,
-    kNearBest, kAutomaticBest, kLower, kUpper};
+    kNearBest, kAutomaticBest, kLower, kUpper, kModels, kBest, kDeltaAicc,
+    kRank};
 // clang-format on
 
 }  // namespace batch::json_key

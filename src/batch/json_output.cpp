@@ -63,6 +63,23 @@ std::string key_of(int k) {
              : std::string();
 }
 
+// Coefficient k of the analysis: a named model's counts in its table.
+std::string key_in(const analysis::Analysis& a, int k) {
+  if (a.model.empty()) return key_of(k);
+  return k >= 1 && k <= int(a.model_coefficients.size())
+             ? a.model_coefficients[size_t(k - 1)].name
+             : std::string();
+}
+
+// The number of the coefficient `key` in the analysis (0: none).
+int number_in(const analysis::Analysis& a, std::string_view key, int classic) {
+  if (a.model.empty()) return classic;
+  for (std::size_t j = 0; j < a.model_coefficients.size(); ++j) {
+    if (a.model_coefficients[j].name == key) return int(j) + 1;
+  }
+  return 0;
+}
+
 std::string_view log_kind(estimation::LogEntry::Kind kind) {
   switch (kind) {
     case estimation::LogEntry::Kind::kHeader:
@@ -93,7 +110,47 @@ std::string_view table_status(models::PropertyTable::Status status) {
   return "";
 }
 
+// A named model's coefficients by their keys in its table, as the classic
+// ones; the start is that of the run kept.
+Json named_coefficients(const analysis::Analysis& a, bool fitted) {
+  Json out = Json::object();
+  for (std::size_t j = 0; j < a.model_coefficients.size(); ++j) {
+    const analysis::Coefficient& c = a.model_coefficients[j];
+    Json one;
+    one[k::kName] = c.name;
+    one[k::kFree] = c.free;
+    const bool k_only = c.name == "l" || c.name == "Ks" || c.name == "omega";
+    const bool used = !(k_only && a.MFIT == 1);
+    one[k::kUsed] = used;
+    put(one, k::kStart,
+        j < a.model_initial.size() ? std::optional(a.model_initial[j].value)
+                                   : std::nullopt,
+        "not finite");
+    if (fitted) {
+      put(one, k::kValue, used ? std::optional(c.value) : std::nullopt,
+          kNotUsed);
+      for (const analysis::Estimate& e : a.estimates) {
+        if (e.coefficient != int(j) + 1) continue;
+        const bool d = e.defined;
+        put(one, k::kSe, d ? std::optional(e.se) : std::nullopt, kNoDashes);
+        put(one, k::kT, d ? std::optional(e.t) : std::nullopt, kNoDashes);
+        put(one, k::kLo95, d ? std::optional(e.lower) : std::nullopt,
+            kNoDashes);
+        put(one, k::kHi95, d ? std::optional(e.upper) : std::nullopt,
+            kNoDashes);
+      }
+    }
+    out[c.name] = std::move(one);
+  }
+  return out;
+}
+
 Json coefficients_of(const SampleFit& fit, const FitSettings& settings) {
+  if (!settings.model.empty()) {
+    if (!fit.analysis) return Json::object();
+    return named_coefficients(
+        *fit.analysis, fit.outcome == SampleOutcome::kFitted);
+  }
   Json out = Json::object();
   const analysis::Problem* p = fit.problem ? &*fit.problem : nullptr;
   const analysis::Analysis* a =
@@ -167,8 +224,9 @@ Json log10_limits_json(const analysis::Analysis& a, const FitStatistics& s) {
   Json out = Json::object();
   const std::pair<int, const std::optional<analysis::LogLimits>*> limits[] = {
       {7, &s.Ks_log10}, {3, &s.alpha_log10}};
-  for (const auto& [coefficient, value] : limits) {
-    const std::string key = key_of(coefficient);
+  for (const auto& [classic, value] : limits) {
+    const std::string key = key_of(classic);
+    const int coefficient = number_in(a, key, classic);
     if (*value) {
       out[key] = {{k::kLower, (*value)->lower}, {k::kUpper, (*value)->upper}};
       continue;
@@ -224,7 +282,7 @@ Json log_json(const analysis::Analysis& a) {
   Json blocks = Json::array();
   for (const estimation::LogBlock& b : a.blocks) {
     Json names = Json::array();
-    for (int j = 0; j < b.NFREE; ++j) names.push_back(key_of(b.coefficient[size_t(j)]));
+    for (int j = 0; j < b.NFREE; ++j) names.push_back(key_in(a, b.coefficient[size_t(j)]));
     blocks.push_back({{k::kCoefficients, std::move(names)}});
   }
   out[k::kBlocks] = std::move(blocks);
@@ -258,7 +316,7 @@ Json correlation_json(const analysis::Analysis& a) {
   Json out;
   const int n = int(a.estimates.size());
   Json names = Json::array();
-  for (const analysis::Estimate& e : a.estimates) names.push_back(key_of(e.coefficient));
+  for (const analysis::Estimate& e : a.estimates) names.push_back(key_in(a, e.coefficient));
   out[k::kCoefficients] = std::move(names);
   Json matrix = Json::array();
   bool singular = false;
@@ -310,9 +368,27 @@ Json table_json(const models::PropertyTable& table) {
 
 std::string json_head(const FitSettings& settings, const ReadOptions& read,
                       std::span<const std::string> files) {
+  return json_head(settings, {}, false, read, files);
+}
+
+std::string json_head(const FitSettings& settings,
+                      std::span<const FitSettings> models, bool best,
+                      const ReadOptions& read,
+                      std::span<const std::string> files) {
   Json s;
   s[k::kModel] = model_name(settings.MTYPE);
   s[k::kMTYPE] = settings.MTYPE;
+  const std::span<const FitSettings> listed =
+      models.empty() ? std::span<const FitSettings>(&settings, 1) : models;
+  if (listed.size() > 1 || !listed.front().model.empty()) {
+    // The first model above, as before; every model here.
+    Json names = Json::array();
+    for (const FitSettings& m : listed) names.push_back(model_name(m));
+    s[k::kModels] = std::move(names);
+    s[k::kModel] = model_name(listed.front());
+    s[k::kMTYPE] = listed.front().model.empty() ? listed.front().MTYPE : 0;
+  }
+  if (best) s[k::kBest] = "aicc";
   s[k::kOnly] = only_name(settings.only);
   s[k::kLinear] = settings.linear;
   s[k::kW1] = settings.W1;
@@ -354,9 +430,9 @@ std::string sample_json(const SampleFit& fit, const FitSettings& settings,
                         bool first) {
   Json j;
   j[k::kId] = fit.id;
-  j[k::kModel] = model_name(settings.MTYPE);
+  j[k::kModel] = model_name(settings);
   const analysis::Problem* p = fit.problem ? &*fit.problem : nullptr;
-  j[k::kMTYPE] = settings.MTYPE;
+  j[k::kMTYPE] = settings.model.empty() ? settings.MTYPE : 0;
   if (p != nullptr) {
     j[k::kMETHOD] = p->METHOD;
     j[k::kMFIT] = p->MFIT;
@@ -390,6 +466,18 @@ std::string sample_json(const SampleFit& fit, const FitSettings& settings,
                      {k::kAutomaticBest, fit.starts->automatic_best}};
   }
   j[k::kCoefficients] = coefficients_of(fit, settings);
+  if (fit.score) {
+    const bool scored = fit.score->aicc.has_value();
+    const char* why = "no AICc: not fitted, or too few points for it";
+    put(j, k::kDeltaAicc,
+        scored ? std::optional(fit.score->delta_aicc) : std::nullopt, why);
+    if (scored) {
+      j[k::kRank] = fit.score->rank;
+    } else {
+      j[k::kRank] = nullptr;
+      j[null_key(k::kRank)] = why;
+    }
+  }
   if (fit.analysis) {
     const analysis::Analysis& a = *fit.analysis;
     if (fitted) {

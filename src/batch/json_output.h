@@ -19,7 +19,11 @@
 //   log{blocks[{coefficients[]}], entries[{kind, block, nit, ssq, values[],
 //     value}]}, evaluations, observed{retention[{h_cm, theta, fit,
 //     residual, weight}], kd_x, kd_y, kd[{x, y, fit, residual, weight}]},
-//   property_table{status, columns[], rows[[...]]}, abandon_line.
+//   property_table{status, columns[], rows[[...]]}, abandon_line,
+//   delta_aicc, rank (two or more models: among the sample's fits).
+// One SAMPLE per sample and model (sample order, then the models' order).
+// A model after the classic six has MTYPE 0 and its coefficients by the
+// keys of its own table (h_m, sigma, w2, ...).
 // A coefficient's start is that of the run kept: the best of the
 // multi-start. The keys are named once, in batch/json_keys.h.
 // Units: cm, cm/d, cm2/d, 1/cm; K/D rows on the scale fitted (log10 on a
@@ -41,6 +45,12 @@ namespace batch {
 // The text up to and including the opening bracket of "samples".
 [[nodiscard]] std::string json_head(const FitSettings& settings,
                                     const ReadOptions& read,
+                                    std::span<const std::string> files);
+// With several models (--model a,b or a named one): settings.models lists
+// them, model and MTYPE are the first's; `best`: settings.best "aicc".
+[[nodiscard]] std::string json_head(const FitSettings& settings,
+                                    std::span<const FitSettings> models,
+                                    bool best, const ReadOptions& read,
                                     std::span<const std::string> files);
 
 // One sample, as one line (with its line end). `first`: no comma before.

@@ -116,7 +116,13 @@ TEST(SummaryCsv, ColumnsInTheirDocumentedOrder) {
       "r2,ssq_theta,ssq_kd,ssq_weighted,rmse_theta,rmse_kd,aic,aicc,bic,"
       "warnings,diagnostics,diagnostic_texts,Ks_log10_lower,Ks_log10_upper,"
       "alpha_log10_lower,alpha_log10_upper,starts,starts_near_best,"
-      "automatic_start_best\n");
+      "automatic_start_best,delta_aicc,rank,"
+      "h_m_cm,h_m_cm_se,h_m_cm_lo95,h_m_cm_hi95,"
+      "sigma,sigma_se,sigma_lo95,sigma_hi95,w2,w2_se,w2_lo95,w2_hi95,"
+      "alpha2_per_cm,alpha2_per_cm_se,alpha2_per_cm_lo95,alpha2_per_cm_hi95,"
+      "n2,n2_se,n2_lo95,n2_hi95,h_r_cm,h_r_cm_se,h_r_cm_lo95,h_r_cm_hi95,"
+      "h_max_cm,h_max_cm_se,h_max_cm_lo95,h_max_cm_hi95,"
+      "omega,omega_se,omega_lo95,omega_hi95\n");
 }
 
 TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
@@ -135,7 +141,7 @@ TEST(SummaryCsv, EveryCellIsOfItsColumnsKind) {
   }
   EXPECT_EQ(summary_row(skipped, settings),
             "\"a,b\",vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
-                ",no data" + std::string(9, ',') + "\n");
+                ",no data" + std::string(9 + 2 + 32, ',') + "\n");
 }
 
 // A fit that threw keeps its place in the CSV and the JSON, with why.
@@ -144,7 +150,8 @@ TEST(FailedFit, KeepsItsRowsWithTheReason) {
   const SampleFit fit = failed_fit("s1", "std::bad_alloc");
   EXPECT_EQ(summary_row(fit, settings),
             "s1,vg-mualem,skipped,,,0,0" + std::string(28 + 9, ',') +
-                ",the fit failed: std::bad_alloc" + std::string(9, ',') + "\n");
+                ",the fit failed: std::bad_alloc" +
+                std::string(9 + 2 + 32, ',') + "\n");
   const auto j = nlohmann::ordered_json::parse(sample_json(fit, settings, true));
   EXPECT_EQ(j["id"], "s1");
   EXPECT_EQ(j["outcome"], "skipped");

@@ -36,6 +36,7 @@ inline constexpr std::string_view kWarningUnpairedRows = "unpaired_rows";
 inline constexpr std::string_view kWarningNegativeHeads = "negative_heads";
 inline constexpr std::string_view kWarningKdDropped = "kd_dropped";
 inline constexpr std::string_view kWarningRetentionAlone = "retention_alone";
+inline constexpr std::string_view kWarningNoBest = "no_best";  // --best
 
 struct Sample {
   std::string id;

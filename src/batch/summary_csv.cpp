@@ -18,6 +18,12 @@ std::vector<std::string> summary_columns() {
   columns.insert(columns.end(), kTrailingColumns.begin(),
                  kTrailingColumns.end());
   columns.insert(columns.end(), kTrustColumns.begin(), kTrustColumns.end());
+  columns.insert(columns.end(), kChoiceColumns.begin(), kChoiceColumns.end());
+  for (const ModelColumn& c : kModelCoefficientColumns) {
+    for (std::string_view suffix : kEstimateSuffixes) {
+      columns.push_back(std::string(c.column) + std::string(suffix));
+    }
+  }
   return columns;
 }
 
@@ -52,6 +58,10 @@ std::vector<SummaryCell::Kind> summary_column_kinds() {
   kinds.insert(kinds.end(), {Kind::kText, Kind::kText, Kind::kNumber,
                              Kind::kNumber, Kind::kNumber, Kind::kNumber,
                              Kind::kInteger, Kind::kInteger, Kind::kBoolean});
+  kinds.insert(kinds.end(), {Kind::kNumber, Kind::kInteger});
+  kinds.insert(kinds.end(),
+               kModelCoefficientColumns.size() * kEstimateSuffixes.size(),
+               Kind::kNumber);
   return kinds;
 }
 
@@ -99,13 +109,48 @@ std::string written(const SummaryCell& c) {
 
 }  // namespace
 
+// The value, se and 95 % limits of a coefficient, empty where undefined:
+// the value where the coefficient takes part in the fit, the rest where the
+// report would print them.
+using Four = std::array<std::optional<double>, 4>;
+
+Four classic_four(const analysis::Analysis& a, int k) {
+  Four four;
+  if (coefficient_used(k, a.MFIT, a.METHOD)) four[0] = a.values[size_t(k - 1)];
+  for (const analysis::Estimate& e : a.estimates) {
+    if (e.coefficient != k || !e.defined) continue;
+    four[1] = e.se;
+    four[2] = e.lower;
+    four[3] = e.upper;
+  }
+  return four;
+}
+
+// A named model's coefficient by its key; l, Ks and omega take no part in
+// a retention fit (they shape K alone).
+Four named_four(const analysis::Analysis& a, std::string_view key) {
+  Four four;
+  for (std::size_t j = 0; j < a.model_coefficients.size(); ++j) {
+    if (a.model_coefficients[j].name != key) continue;
+    const bool k_only = key == "l" || key == "Ks" || key == "omega";
+    if (!(k_only && a.MFIT == 1)) four[0] = a.model_coefficients[j].value;
+    for (const analysis::Estimate& e : a.estimates) {
+      if (e.coefficient != int(j) + 1 || !e.defined) continue;
+      four[1] = e.se;
+      four[2] = e.lower;
+      four[3] = e.upper;
+    }
+  }
+  return four;
+}
+
 std::vector<SummaryCell> summary_cells(const SampleFit& fit,
                                        const FitSettings& settings) {
   std::vector<SummaryCell> cells;
   cells.reserve(summary_columns().size());
   const bool fitted = fit.outcome == SampleOutcome::kFitted && fit.analysis;
   cells.push_back(text_cell(fit.id));
-  cells.push_back(text_cell(std::string(model_name(settings.MTYPE))));
+  cells.push_back(text_cell(std::string(model_name(settings))));
   cells.push_back(text_cell(std::string(outcome_name(fit.outcome))));
   SummaryCell converged;
   if (fitted) {
@@ -116,19 +161,14 @@ std::vector<SummaryCell> summary_cells(const SampleFit& fit,
   cells.push_back(fitted ? integer_cell(fit.analysis->NIT) : SummaryCell{});
   cells.push_back(integer_cell(fit.n_theta));
   cells.push_back(integer_cell(fit.n_kd));
+  const bool named = fitted && !fit.analysis->model.empty();
   for (int k = 1; k <= analysis::kCoefficients; ++k) {
-    std::array<std::optional<double>, 4> four;
-    if (fitted) {
-      const analysis::Analysis& a = *fit.analysis;
-      if (coefficient_used(k, a.MFIT, a.METHOD)) {
-        four[0] = a.values[size_t(k - 1)];
-      }
-      for (const analysis::Estimate& e : a.estimates) {
-        if (e.coefficient != k || !e.defined) continue;
-        four[1] = e.se;
-        four[2] = e.lower;
-        four[3] = e.upper;
-      }
+    Four four;
+    if (named) {
+      four = named_four(*fit.analysis,
+                        analysis::kCoefficientKeys[size_t(k - 1)]);
+    } else if (fitted) {
+      four = classic_four(*fit.analysis, k);
     }
     for (const std::optional<double>& v : four) cells.push_back(number_cell(v));
   }
@@ -168,6 +208,17 @@ std::vector<SummaryCell> summary_cells(const SampleFit& fit,
     cells.push_back(best);
   } else {
     cells.insert(cells.end(), 3, SummaryCell{});
+  }
+  if (fit.score && fit.score->aicc) {
+    cells.push_back(number_cell(fit.score->delta_aicc));
+    cells.push_back(integer_cell(fit.score->rank));
+  } else {
+    cells.insert(cells.end(), 2, SummaryCell{});
+  }
+  for (const ModelColumn& c : kModelCoefficientColumns) {
+    Four four;
+    if (named) four = named_four(*fit.analysis, c.key);
+    for (const std::optional<double>& v : four) cells.push_back(number_cell(v));
   }
   return cells;
 }

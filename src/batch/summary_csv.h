@@ -7,7 +7,15 @@
 //   bic, warnings,
 //   diagnostics, diagnostic_texts, Ks_log10_lower, Ks_log10_upper,
 //   alpha_log10_lower, alpha_log10_upper, starts, starts_near_best,
-//   automatic_start_best.
+//   automatic_start_best, delta_aicc, rank,
+//   for each of h_m_cm, sigma, w2, alpha2_per_cm, n2, h_r_cm, h_max_cm,
+//     omega: the value, then <name>_se, <name>_lo95, <name>_hi95.
+// A model after the classic six (--model kosugi-mualem, ...) fills the
+// classic columns of the coefficients it shares by name (theta_r, theta_s,
+// alpha, n, m, l, Ks) and the columns of its own; every other coefficient
+// column is empty. delta_aicc and rank compare the models fitted to one
+// sample (analysis::rank_models: rank 1 the lowest AICc); they are empty
+// when one model is fitted, and for a fit without an AICc.
 // outcome is fitted, skipped or abandoned; converged is true or false for a
 // fitted sample (false: stopped at MAXIT); nit the iterations of the final
 // block. A coefficient's value is its final value (fixed ones as given),
@@ -51,6 +59,27 @@ inline constexpr std::array<std::string_view, 9> kTrustColumns{
     "diagnostics",    "diagnostic_texts",  "Ks_log10_lower",
     "Ks_log10_upper", "alpha_log10_lower", "alpha_log10_upper",
     "starts",         "starts_near_best",  "automatic_start_best"};
+
+// Added after automatic_start_best, in this order.
+inline constexpr std::array<std::string_view, 2> kChoiceColumns{"delta_aicc",
+                                                                "rank"};
+// The coefficients of the models after the classic six that no classic
+// coefficient shares: their key in the model's table, and the name of
+// their first column.
+struct ModelColumn {
+  std::string_view key;
+  std::string_view column;
+};
+inline constexpr std::array<ModelColumn, 8> kModelCoefficientColumns{{
+    {"h_m", "h_m_cm"},
+    {"sigma", "sigma"},
+    {"w2", "w2"},
+    {"alpha2", "alpha2_per_cm"},
+    {"n2", "n2"},
+    {"h_r", "h_r_cm"},
+    {"h_max", "h_max_cm"},
+    {"omega", "omega"},
+}};
 
 // Every column name, in order.
 [[nodiscard]] std::vector<std::string> summary_columns();

@@ -42,8 +42,10 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-std::string table_header(std::size_t id_width) {
-  std::string line = left("id", id_width) + "  " + left("outcome", kOutcomeWidth);
+std::string table_header(std::size_t id_width, std::size_t model_width) {
+  std::string line = left("id", id_width) + "  ";
+  if (model_width > 0) line += left("model", model_width) + "  ";
+  line += left("outcome", kOutcomeWidth);
   line += right("nit", 5) + right("n_theta", 8) + right("n_kd", 6);
   for (std::size_t i = 3; i + 1 < kValueHeads.size(); ++i) {
     line += right(std::string(kValueHeads[i]), kValueWidth);
@@ -51,17 +53,25 @@ std::string table_header(std::size_t id_width) {
   return line + "  notes\n";
 }
 
-std::string table_row(const SampleFit& fit, std::size_t id_width) {
+std::string table_row(const SampleFit& fit, std::size_t id_width,
+                      std::size_t model_width) {
   const bool fitted = fit.outcome == SampleOutcome::kFitted && fit.analysis;
-  std::string line = left(printable(fit.id), id_width) + "  " +
-                     left(std::string(shown_outcome(fit)), kOutcomeWidth);
+  std::string line = left(printable(fit.id), id_width) + "  ";
+  if (model_width > 0) line += left(fit.model_label, model_width) + "  ";
+  line += left(std::string(shown_outcome(fit)), kOutcomeWidth);
   line += right(fitted ? std::to_string(fit.analysis->NIT) : "-", 5);
   line += right(std::to_string(fit.n_theta), 8);
   line += right(std::to_string(fit.n_kd), 6);
   for (int k : {1, 2, 3, 4, 5, 7}) {
     std::optional<double> v;
-    if (fitted && coefficient_used(k, fit.analysis->MFIT, fit.analysis->METHOD)) {
-      v = fit.analysis->values[size_t(k - 1)];
+    const analysis::Analysis* a = fitted ? &*fit.analysis : nullptr;
+    if (a != nullptr && !a->model.empty()) {
+      const std::string_view key = analysis::kCoefficientKeys[size_t(k - 1)];
+      for (const analysis::Coefficient& c : a->model_coefficients) {
+        if (c.name == key && !(k == 7 && a->MFIT == 1)) v = c.value;
+      }
+    } else if (a != nullptr && coefficient_used(k, a->MFIT, a->METHOD)) {
+      v = a->values[size_t(k - 1)];
     }
     line += right(rounded(v, 4), kValueWidth);
   }

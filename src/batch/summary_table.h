@@ -5,7 +5,9 @@
 // outcome is converged, maxit (stopped at MAXIT), skipped or abandoned;
 // values have 4 significant digits ("-" where there is none); the notes are
 // the reason and the warnings. Control characters in ids and notes show as
-// '?', so that no input can drive the terminal.
+// '?', so that no input can drive the terminal. With several models a
+// model column follows the id; a model after the classic six shows the
+// coefficients it shares by name, "-" for the others.
 #ifndef KOLA_BATCH_SUMMARY_TABLE_H_
 #define KOLA_BATCH_SUMMARY_TABLE_H_
 
@@ -17,9 +19,12 @@
 namespace batch {
 
 // The header line for ids of at most `id_width` characters (with LF).
-[[nodiscard]] std::string table_header(std::size_t id_width);
+// `model_width` 0: no model column.
+[[nodiscard]] std::string table_header(std::size_t id_width,
+                                       std::size_t model_width = 0);
 [[nodiscard]] std::string table_row(const SampleFit& fit,
-                                    std::size_t id_width);
+                                    std::size_t id_width,
+                                    std::size_t model_width = 0);
 
 // Text safe to show on a terminal: control bytes (tab included) as '?'.
 [[nodiscard]] std::string printable(std::string_view text);

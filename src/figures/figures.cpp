@@ -7,11 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "analysis/named_models.h"
 #include "figures/legend.h"
 #include "models/coefficient_bounds.h"
 #include "models/evalobs.h"
 #include "models/hydraulic.h"
 #include "plot/axis.h"
+#include "plot/layout.h"
 
 namespace figures {
 
@@ -229,8 +231,10 @@ plot::Panel residual_panel(const plot::Panel& main, std::string label,
 }
 
 // The main panel above the residuals, or alone; the legend beside them.
-plot::Figure arrange(plot::Panel main, std::optional<plot::Panel> residual) {
+plot::Figure arrange(plot::Panel main, std::optional<plot::Panel> residual,
+                     double height = plot::kFigureHeight) {
   plot::Figure figure;
+  figure.height = height;
   const double w = figure.width, h = figure.height;
   main.legend.place = plot::LegendPlace::kOutsideRight;
   if (residual) {
@@ -515,6 +519,240 @@ std::vector<SampleFigure> sample_figures(const Analysis& a, std::string_view id,
     out.push_back({diffusivity(a.METHOD) ? Kind::kDiffusivity
                                          : Kind::kConductivity,
                    std::move(*f)});
+  }
+  return out;
+}
+
+}  // namespace figures
+
+namespace figures {
+namespace {
+
+// A named model's curve: its coefficients as fitted.
+std::optional<analysis::Curve> named_curve(const Analysis& a) {
+  const std::optional<analysis::NamedModel> m = analysis::named_model(a.model);
+  if (!m) return std::nullopt;
+  std::vector<double> values;
+  for (const analysis::Coefficient& c : a.model_coefficients) {
+    values.push_back(c.value);
+  }
+  return analysis::Curve::make(*m, values);
+}
+
+Curve any_retention_curve(const Analysis& a, plot::Range range) {
+  if (a.model.empty()) {
+    return retention_curve(a, range.lo, range.hi, kCurvePoints);
+  }
+  Curve curve;
+  const std::optional<analysis::Curve> c = named_curve(a);
+  if (!c || !(range.lo > 0) || !(range.hi > range.lo)) return curve;
+  for (const double h : spaced(range.lo, range.hi, kCurvePoints, true)) {
+    push_finite(curve.x, curve.y, h, c->theta(h));
+  }
+  return curve;
+}
+
+Curve any_kd_curve(const Analysis& a, double lo, double hi) {
+  if (a.model.empty()) return kd_curve(a, lo, hi, kCurvePoints);
+  Curve curve;
+  const std::optional<analysis::Curve> c = named_curve(a);
+  const bool heads = against_heads(a.METHOD);
+  if (!c || !std::isfinite(lo) || !std::isfinite(hi) || !(lo <= hi) ||
+      (heads && !(lo > 0))) {
+    return curve;
+  }
+  const bool d = diffusivity(a.METHOD);
+  const double floor = d ? models::kLog10DFloor : models::kLog10KFloor;
+  const double ceiling = d ? models::kLog10DCeiling : models::kLog10KCeiling;
+  for (const double x : spaced(lo, hi, kCurvePoints, heads)) {
+    const double v = heads ? c->log10_k(x)
+                     : d   ? c->log10_d_of_theta(x)
+                           : c->log10_k_of_theta(x);
+    // As kd_curve: a curve never runs along a clamp.
+    if (!(v > floor + kLimitSlack) || !(v < ceiling - kLimitSlack)) continue;
+    push_finite(curve.x, curve.y, x, std::pow(10.0, v));
+  }
+  return curve;
+}
+
+plot::Series model_curve(Curve curve, std::size_t i) {
+  plot::Series s = curve_series(std::move(curve));
+  // The observed points keep colour 0; model i the next ones.
+  s.colour = plot::series_colour(i + 1);
+  s.line = plot::series_dash(i);
+  return s;
+}
+
+// A model's name, then its coefficients (those of `keys` for a named
+// model, `classic` for a classic one) and R².
+void model_legend(const ModelFit& fit, std::size_t series,
+                  std::span<const int> classic, bool kd,
+                  std::vector<plot::LegendLine>& lines) {
+  const Analysis& a = *fit.analysis;
+  lines.push_back({plot::escape_markup(fit.name), series});
+  if (a.model.empty()) {
+    for (const int k : classic) lines.push_back({coefficient_line(a, k), std::nullopt});
+  } else {
+    for (std::size_t j = 0; j < a.model_coefficients.size(); ++j) {
+      const std::string& key = a.model_coefficients[j].name;
+      // K's own coefficients belong to the K/D panel.
+      const bool k_only = key == "l" || key == "Ks" || key == "omega";
+      if (k_only && !kd) continue;
+      lines.push_back({named_coefficient_line(a, j), std::nullopt});
+    }
+  }
+  lines.push_back({rsquared_line(a), std::nullopt});
+  if (const std::optional<std::string> note = fit_note(a)) {
+    lines.push_back({*note, std::nullopt});
+  }
+}
+
+// Tall enough for the legend of several models beside the frame.
+double legend_height(const plot::Panel& main) {
+  const plot::Style style;
+  const double step = plot::kLegendLineHeight * style.legend.size;
+  return std::max(plot::kFigureHeight,
+                  (double(main.legend.lines.size()) + 5.0) * step + 2 * kMargin);
+}
+
+void failed_lines(std::span<const ModelFit> fits,
+                  std::vector<plot::LegendLine>& lines) {
+  for (const ModelFit& f : fits) {
+    if (f.analysis != nullptr && !failure_reason(*f.analysis)) continue;
+    lines.push_back({plot::escape_markup(f.name) + ": not fitted", std::nullopt});
+  }
+}
+
+}  // namespace
+
+std::vector<SampleFigure> model_figures(std::span<const ModelFit> fits,
+                                        std::string_view id) {
+  std::vector<SampleFigure> out;
+  std::vector<ModelFit> drawn;
+  for (const ModelFit& f : fits) {
+    if (f.analysis != nullptr && !failure_reason(*f.analysis) &&
+        f.analysis->outcome == analysis::Outcome::kFitted) {
+      drawn.push_back(f);
+    }
+  }
+  if (drawn.empty()) return out;
+  // The fits share the sample's data: the first one's observed rows.
+  const Analysis& first = *drawn.front().analysis;
+
+  if (!first.fitted_retention.empty()) {
+    // The observed points as retention_data takes them; the curves are
+    // each model's own.
+    RetentionData data;
+    for (const analysis::FittedRow& row : first.fitted_retention) {
+      const double head = row.x <= kZeroHead ? 0.0 : row.x;
+      push_finite(data.h, data.theta, head, row.y);
+    }
+    data.range = log_axis_range(head_extent(data.h));
+    const RetentionData* d = &data;
+    plot::Panel main;
+    main.x = plot::log_axis(std::string(kHeadLabel));
+    main.x.min = d->range.lo;
+    main.x.max = d->range.hi;
+    main.y = plot::linear_axis(std::string(kWaterContentLabel));
+    main.top = plot::TopAxis{"pF", 1.0, 0.0};
+    main.edge_note = std::string(kEdgeNote);
+    const std::string sample = sample_line(id);
+    if (!sample.empty()) main.legend.lines.push_back({sample, std::nullopt});
+    main.legend.lines.push_back({"observed", main.series.size()});
+    main.series.push_back(observed_series(d->h, d->theta, true));
+    std::vector<double> shown = d->theta;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      Curve curve = any_retention_curve(*drawn[i].analysis, d->range);
+      for (const double theta : curve.y) {
+        shown.push_back(std::clamp(theta, 0.0, 1.0));
+      }
+      std::vector<int> classic{1, 2, 3, 4};
+      if (drawn[i].analysis->MTYPE == 1 || drawn[i].analysis->MTYPE == 2) {
+        classic.push_back(5);
+      }
+      model_legend(drawn[i], main.series.size(), classic, false,
+                   main.legend.lines);
+      main.series.push_back(model_curve(std::move(curve), i));
+    }
+    const plot::Range theta_range = plot::axis_range(
+        plot::data_extent(shown, plot::Scale::kLinear), plot::Scale::kLinear);
+    main.y.min = theta_range.lo;
+    main.y.max = theta_range.hi;
+    failed_lines(fits, main.legend.lines);
+    const double height = legend_height(main);
+    out.push_back(
+        {Kind::kRetention, arrange(std::move(main), std::nullopt, height)});
+  }
+
+  if (!first.fitted_kd.empty()) {
+    const bool heads = against_heads(first.METHOD);
+    const bool d = diffusivity(first.METHOD);
+    std::vector<double> x, y;
+    for (const analysis::FittedRow& row : first.fitted_kd) {
+      const double at = heads && row.x <= kZeroHead ? 0.0 : row.x;
+      const double value =
+          first.log_transformed ? std::pow(10.0, row.y) : row.y;
+      if (value > 0 && std::isfinite(value)) push_finite(x, y, at, value);
+    }
+    double lo = 0, hi = 0;
+    std::optional<plot::Range> head_range;
+    const std::optional<plot::Range> extent =
+        heads ? head_extent(x) : plot::data_extent(x, plot::Scale::kLinear);
+    if (extent) {
+      lo = extent->lo;
+      hi = extent->hi;
+      if (heads) head_range = log_axis_range(extent);
+    }
+    plot::Panel main;
+    if (heads) {
+      main.x = plot::log_axis(std::string(kHeadLabel));
+      if (head_range) {
+        main.x.min = head_range->lo;
+        main.x.max = head_range->hi;
+      }
+      main.top = plot::TopAxis{"pF", 1.0, 0.0};
+      main.edge_note = std::string(kEdgeNote);
+    } else {
+      main.x = plot::linear_axis(std::string(kWaterContentLabel));
+    }
+    main.y = plot::log_axis(
+        std::string(d ? kDiffusivityLabel : kConductivityLabel));
+    const std::string sample = sample_line(id);
+    if (!sample.empty()) main.legend.lines.push_back({sample, std::nullopt});
+    main.legend.lines.push_back({"observed", main.series.size()});
+    main.series.push_back(observed_series(x, y, heads));
+    const std::optional<plot::Range> data =
+        plot::data_extent(y, plot::Scale::kLog10);
+    std::optional<plot::Range> shown = data;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const Analysis& a = *drawn[i].analysis;
+      if (a.fitted_kd.empty()) continue;  // a retention fit alone
+      Curve curve = extent ? any_kd_curve(a, lo, hi) : Curve{};
+      if (const std::optional<plot::Range> fit =
+              plot::data_extent(curve.y, plot::Scale::kLog10);
+          fit && shown) {
+        shown = plot::Range{
+            std::min(shown->lo, std::max(fit->lo, data->lo / kCurveReach)),
+            std::max(shown->hi, std::min(fit->hi, data->hi * kCurveReach))};
+      }
+      std::vector<int> classic;
+      if (!heads) classic = {1, 2};
+      if (heads || d) classic.push_back(3);
+      classic.push_back(4);
+      if (a.MTYPE == 1 || a.MTYPE == 2) classic.push_back(5);
+      classic.push_back(6);
+      classic.push_back(7);
+      model_legend(drawn[i], main.series.size(), classic, true,
+                   main.legend.lines);
+      main.series.push_back(model_curve(std::move(curve), i));
+    }
+    const plot::Range y_range = log_axis_range(shown);
+    main.y.min = y_range.lo;
+    main.y.max = y_range.hi;
+    failed_lines(fits, main.legend.lines);
+    const double height = legend_height(main);
+    out.push_back({d ? Kind::kDiffusivity : Kind::kConductivity,
+                   arrange(std::move(main), std::nullopt, height)});
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #define KOLA_FIGURES_FIGURES_H_
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -107,6 +108,21 @@ std::optional<plot::Figure> kd_figure(
 std::vector<SampleFigure> sample_figures(
     const analysis::Analysis& a, std::string_view id, std::string_view model,
     TableCurves table = TableCurves::kAsked);
+
+// One sample fitted with several models (kolafit --model a,b,...): the
+// observed points once and every model's fitted curve, the legend naming
+// each model (analysis::model_name's, or --model's name of a classic type)
+// with its coefficients and R²; no residual panel. The retention figure
+// draws the models that have a retention curve; the K/D figure is drawn
+// when the sample's fits took K/D data, with the models that fitted them.
+// Models that failed are left out (the legend says so); nothing is drawn
+// when none has a curve. The fits share the sample's data.
+struct ModelFit {
+  std::string_view name;
+  const analysis::Analysis* analysis = nullptr;
+};
+std::vector<SampleFigure> model_figures(std::span<const ModelFit> fits,
+                                        std::string_view id);
 
 // A figure of one panel that shows `reason` in an empty frame titled by the
 // sample id.

@@ -487,5 +487,76 @@ TEST(SampleFigures, SameBytesWhateverWasDrawnBeforeAndOnManyThreads) {
   EXPECT_EQ(plot::render_pdf(overview(cells, "t")).bytes, sheet);
 }
 
+// Several models of one sample: the points once, a curve per model named in
+// the legend with its own coefficients, a model that failed said so.
+TEST(ModelFigures, EveryModelsCurveOnePanelEach) {
+  struct Case {
+    int line;
+    int METHOD;
+    int MFIT;
+    std::vector<Kind> kinds;
+  };
+  const Case kCases[] = {
+      {__LINE__, 4, 1, {Kind::kRetention}},
+      {__LINE__, 4, 0, {Kind::kRetention, Kind::kConductivity}},
+      {__LINE__, 6, 0, {Kind::kRetention, Kind::kDiffusivity}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    analysis::Problem p = loam(3, c.METHOD, c.MFIT);
+    p.property_table = false;
+    const analysis::Analysis classic = analysis::analyse(p);
+    p.model = "kosugi-mualem";
+    const analysis::Analysis kosugi = analysis::analyse(p);
+    p.model = "pdi";
+    const analysis::Analysis pdi = analysis::analyse(p);
+    ASSERT_EQ(classic.outcome, analysis::Outcome::kFitted);
+    ASSERT_EQ(kosugi.outcome, analysis::Outcome::kFitted);
+    ASSERT_EQ(pdi.outcome, analysis::Outcome::kFitted);
+    const ModelFit fits[] = {{"vg-mualem", &classic},
+                             {"kosugi-mualem", &kosugi},
+                             {"durner-mualem", nullptr},
+                             {"pdi", &pdi}};
+    const std::vector<SampleFigure> figures = model_figures(fits, "L1");
+    ASSERT_EQ(figures.size(), c.kinds.size());
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const SampleFigure& f = figures[i];
+      EXPECT_EQ(f.kind, c.kinds[i]);
+      keep("models-" + std::to_string(c.METHOD) + "-" + std::string(kind_name(f.kind)),
+           f.figure);
+      expect_drawable(f.figure);
+      ASSERT_EQ(f.figure.panels.size(), 1u);  // no residual panel
+      const plot::Panel& main = f.figure.panels[0];
+      // The observed points and three curves, each in its own colour.
+      ASSERT_EQ(main.series.size(), 4u);
+      for (std::size_t s = 1; s < main.series.size(); ++s) {
+        EXPECT_FALSE(main.series[s].x.empty()) << s;
+        EXPECT_EQ(main.series[s].marker, plot::Marker::kNone);
+      }
+      EXPECT_NE(main.series[1].colour, main.series[2].colour);
+      const std::vector<std::string> legend = legend_of(f.figure);
+      EXPECT_EQ(legend.front(), "sample L1");
+      for (const char* name : {"vg-mualem", "kosugi-mualem", "pdi"}) {
+        EXPECT_THAT(legend, Contains(name));
+      }
+      EXPECT_THAT(legend, Contains("durner-mualem: not fitted"));
+      const bool kd = f.kind != Kind::kRetention;
+      // A named model's own coefficients; K's only on the K/D panel.
+      EXPECT_THAT(legend, Contains(HasSubstr("h_{m} = ")));
+      EXPECT_THAT(legend, Contains(HasSubstr("σ = ")));
+      EXPECT_EQ(std::count_if(legend.begin(), legend.end(),
+                              [](const std::string& t) {
+                                return t.starts_with("ω = ");
+                              }),
+                kd ? 1 : 0);
+    }
+  }
+}
+
+TEST(ModelFigures, NothingWhenNoModelFitted) {
+  const ModelFit fits[] = {{"pdi", nullptr}, {"vg-mualem", nullptr}};
+  EXPECT_TRUE(model_figures(fits, "x").empty());
+}
+
 }  // namespace
 }  // namespace figures

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "analysis/named_models.h"
 #include "plot/axis.h"
 #include "plot/text.h"
 
@@ -174,6 +175,57 @@ std::string coefficient_line(const analysis::Analysis& a, int k) {
     return line + format_value(value, std::nullopt) + units + " (SE undefined)";
   }
   return line + format_value(value, e->se) + units;
+}
+
+namespace {
+
+struct NamedSymbol {
+  std::string_view key, symbol;
+};
+constexpr NamedSymbol kNamedSymbols[] = {
+    {"theta_r", "θ_{r}"}, {"theta_s", "θ_{s}"}, {"alpha", "α"},
+    {"n", "n"},           {"m", "m"},           {"l", "l"},
+    {"Ks", "K_{s}"},      {"h_m", "h_{m}"},     {"sigma", "σ"},
+    {"w2", "w_{2}"},      {"alpha2", "α_{2}"},  {"n2", "n_{2}"},
+    {"h_r", "h_{r}"},     {"h_max", "h_{max}"}, {"omega", "ω"},
+};
+
+std::string named_unit(std::string_view unit) {
+  if (unit == "-" || unit.empty()) return "";
+  if (unit == "1/cm") return " cm^{−1}";
+  if (unit == "cm3/cm3") return " cm³/cm³";
+  return " " + plot::escape_markup(unit);
+}
+
+}  // namespace
+
+std::string named_coefficient_line(const analysis::Analysis& a,
+                                   std::size_t j) {
+  if (j >= a.model_coefficients.size()) return {};
+  const analysis::Coefficient& c = a.model_coefficients[j];
+  std::string symbol = plot::escape_markup(c.name);
+  for (const NamedSymbol& s : kNamedSymbols) {
+    if (s.key == c.name) symbol = std::string(s.symbol);
+  }
+  std::string units;
+  if (const std::optional<analysis::NamedModel> m =
+          analysis::named_model(a.model)) {
+    const auto table = analysis::coefficient_table(*m);
+    if (j < table.size()) units = named_unit(table[j].unit);
+  }
+  std::string line = symbol + " = ";
+  if (a.outcome != analysis::Outcome::kFitted) {
+    return line + format_value(c.value, std::nullopt) + units;
+  }
+  const analysis::Estimate* e = estimate_of(a, int(j) + 1);
+  if (e == nullptr) {
+    return line + format_value(c.value, std::nullopt) + units + " (fixed)";
+  }
+  if (!e->defined || !std::isfinite(e->se) || e->se < 0) {
+    return line + format_value(c.value, std::nullopt) + units +
+           " (SE undefined)";
+  }
+  return line + format_value(c.value, e->se) + units;
 }
 
 std::string rsquared_line(const analysis::Analysis& a) {

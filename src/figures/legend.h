@@ -33,6 +33,11 @@ std::string_view coefficient_unit(int k);
 // one held constant, and the bare value when nothing was fitted (MAXIT 0).
 std::string coefficient_line(const analysis::Analysis& a, int k);
 
+// The same for coefficient j (0-based) of a model after the classic six
+// (a.model_coefficients): "h_{m} = 120 ± 8 cm", its symbol from its key
+// (θ_{r}, σ, w_{2}, α_{2}, ω, ...) and its unit from the model's table.
+std::string named_coefficient_line(const analysis::Analysis& a, std::size_t j);
+
 // "R^{2} = 0.9876"; "R^{2} undefined" when the fit gives none; for an
 // analysis that fitted nothing, "not fitted: values as given" ("no
 // observations: ..." when it had none).
