@@ -6,11 +6,17 @@ namespace analysis {
 
 std::optional<double> aicc(const Analysis& a) {
   if (a.outcome != Outcome::kFitted) return std::nullopt;
+  // kolafit's aicc column, term for term, so that delta_aicc is its
+  // difference.
   const double N = a.NOBS;
-  const double K = a.NFREE + 1.0;
-  if (!(a.SSQ > 0.0) || !(N - K - 1.0 > 0.0)) return std::nullopt;
-  const double v = N * std::log(a.SSQ / N) + 2.0 * K +
-                   2.0 * K * (K + 1.0) / (N - K - 1.0);
+  const double k = a.NFREE;
+  const double ssq = a.sums.all_weighted();
+  if (!(a.NOBS > 0) || !(ssq > 0.0) || !std::isfinite(ssq) ||
+      !(a.NOBS - a.NFREE - 1 > 0)) {
+    return std::nullopt;
+  }
+  const double aic = N * std::log(ssq / N) + 2.0 * k;
+  const double v = aic + 2.0 * k * (k + 1.0) / (N - k - 1.0);
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }

@@ -12,11 +12,11 @@
 
 namespace analysis {
 
-// AICc of a least-squares fit (Burnham & Anderson 2002):
-//   N ln(SSQ/N) + 2K + 2K(K + 1)/(N - K - 1),  K = NFREE + 1,
-// N the observations fitted (a.NOBS), SSQ the weighted sum of squares, the
-// error variance counted as a coefficient. Empty unless the outcome is
-// kFitted, SSQ > 0 and N - K - 1 > 0; never NaN or infinite.
+// AICc of a least-squares fit, as kolafit's aicc column has it:
+//   N ln(SSQ/N) + 2k + 2k(k + 1)/(N - k - 1),  k = NFREE,
+// N the observations fitted (a.NOBS), SSQ the weighted sum of squares
+// (a.sums). Empty unless the outcome is kFitted, SSQ > 0 and N - k - 1 > 0;
+// never NaN or infinite.
 [[nodiscard]] std::optional<double> aicc(const Analysis& a);
 
 // One fit among the fits of one sample.

@@ -14,6 +14,7 @@ Analysis fitted(int NOBS, int NFREE, double SSQ) {
   a.NOBS = NOBS;
   a.NFREE = NFREE;
   a.SSQ = SSQ;
+  a.sums.retention_weighted = SSQ;
   return a;
 }
 
@@ -23,12 +24,12 @@ TEST(ModelChoice, AiccOfALeastSquaresFit) {
     Analysis a;
     std::optional<double> want;
   };
-  // N 10, NFREE 4 (K 5): 10 ln(0.001) + 10 + 60/4.
+  // N 10, NFREE 4: 10 ln(0.001) + 8 + 40/5.
   const Case kCases[] = {
-      {__LINE__, fitted(10, 4, 0.01), 10 * std::log(0.001) + 10 + 15},
-      // N 20, NFREE 1 (K 2): 20 ln(0.1) + 4 + 12/17.
-      {__LINE__, fitted(20, 1, 2.0), 20 * std::log(0.1) + 4 + 12.0 / 17},
-      {__LINE__, fitted(6, 4, 0.01), std::nullopt},  // N - K - 1 = 0
+      {__LINE__, fitted(10, 4, 0.01), 10 * std::log(0.001) + 8 + 8},
+      // N 20, NFREE 1: 20 ln(0.1) + 2 + 4/18.
+      {__LINE__, fitted(20, 1, 2.0), 20 * std::log(0.1) + 2 + 4.0 / 18},
+      {__LINE__, fitted(5, 4, 0.01), std::nullopt},  // N - k - 1 = 0
       {__LINE__, fitted(10, 4, 0.0), std::nullopt},  // an exact fit
       {__LINE__, Analysis{}, std::nullopt},          // not fitted
   };
@@ -48,8 +49,9 @@ TEST(ModelChoice, RanksAndDifferencesToTheBest) {
                                    fitted(20, 7, 0.01)};
   const std::vector<ModelScore> s = rank_models(fits);
   ASSERT_EQ(s.size(), 5u);
-  // Equal AICc share rank 2; the next counts both (4).
-  const int want_rank[] = {2, 1, 0, 2, 4};
+  // Equal AICc share rank 3; three more coefficients at half the SSQ of
+  // those cost less than the SSQ saves (2).
+  const int want_rank[] = {3, 1, 0, 3, 2};
   for (size_t i = 0; i < s.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(s[i].rank, want_rank[i]);
@@ -59,7 +61,7 @@ TEST(ModelChoice, RanksAndDifferencesToTheBest) {
   EXPECT_FALSE(s[2].aicc.has_value());
   EXPECT_EQ(s[2].delta_aicc, 0.0);
   // Three more coefficients at the same SSQ: 2*3 + the corrections.
-  EXPECT_NEAR(s[4].delta_aicc, 6 + 2.0 * 8 * 9 / 11 - 2.0 * 5 * 6 / 14,
+  EXPECT_NEAR(s[4].delta_aicc, 6 + 2.0 * 7 * 8 / 12 - 2.0 * 4 * 5 / 15,
               1e-12);
 }
 
