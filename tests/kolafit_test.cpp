@@ -723,7 +723,7 @@ TEST(KolafitFit, SeveralModelsInTheirOrderForAnyJobs) {
     for (int i = 0; i < 61 && std::getline(in, line); ++i) ht += line + "\n";
   }
   std::map<std::string, std::string> outputs[2];
-  std::string out[2];
+  std::string out[2], err[2];
   const char* jobs[2] = {"1", "4"};
   for (int i = 0; i < 2; ++i) {
     ScratchFolder folder;
@@ -734,6 +734,7 @@ TEST(KolafitFit, SeveralModelsInTheirOrderForAnyJobs) {
                         "tables", "--report", "reports"});
     ASSERT_TRUE(r.exited_with(0)) << visible(r.err);
     out[i] = r.out;
+    err[i] = r.err;
     for (const char* name : {"f.csv", "f.json"}) outputs[i][name] = folder.read(name);
     for (const char* dir : {"reports", "tables"}) {
       for (const auto& [name, bytes] : files_of(folder.path() / dir)) {
@@ -743,6 +744,11 @@ TEST(KolafitFit, SeveralModelsInTheirOrderForAnyJobs) {
   }
   EXPECT_TRUE(outputs[0] == outputs[1]);
   EXPECT_EQ(out[0], out[1]);
+  EXPECT_NE(err[0].find("kolafit: --report: no classic report for pdi, "
+                        "kosugi-mualem, durner-mualem, fx-mualem; their "
+                        "results are in the CSV, JSON and tables\n"),
+            std::string::npos)
+      << err[0];
   EXPECT_NE(out[0].find("6 samples, 36 fits: 36 fitted"), std::string::npos)
       << out[0];
   // The classic report is the classic models' alone; every model has its

@@ -273,6 +273,18 @@ int run_fit(const FitRequest& request, const Streams& streams) {
   for (FitSettings& m : models) {
     m.property_table = request.json || request.report_dir || request.table_dir;
   }
+  if (request.report_dir) {
+    // The classic report has no place for a named model's coefficients.
+    std::string named;
+    for (const FitSettings& m : models) {
+      if (m.model.empty()) continue;
+      named += (named.empty() ? "" : ", ") + m.model;
+    }
+    if (!named.empty()) {
+      say(streams.err, "--report: no classic report for " + named +
+                           "; their results are in the CSV, JSON and tables");
+    }
+  }
   const FitSettings& settings = models.front();
   std::size_t model_width = 0;
   if (!request.models.empty()) {
