@@ -8,7 +8,8 @@
 // SSQ is at or below vg-mualem's (within 1e-6 relative), against (a) the
 // multi-start's best and (b) its best run that ends before the classic
 // evaluation's cut-off at every head (m n log10(alpha h) < 30: a curve the
-// named models, which have no cut-off, can draw); the AICc winners
+// named models, which have no cut-off, can draw); per named model the
+// samples whose fit ends above 10 times that (b) sum; the AICc winners
 // (analysis::aicc, the lowest wins; the first model among equals) over the
 // fitted models of a sample (a sample where no fit has an AICc has none).
 // Prints markdown to standard output; the time on standard error.
@@ -39,6 +40,8 @@ namespace {
 
 constexpr int kMinPoints = 8;
 constexpr double kSlack = 1e-6;
+// A fit this many times vg-mualem's (b) sum of squares draws another curve.
+constexpr double kFar = 10.0;
 constexpr int kModels = 5;  // vg-mualem, then the named four
 const std::array<const char*, kModels> kNames{
     "vg-mualem", "kosugi-mualem", "durner-mualem", "fx-mualem", "pdi"};
@@ -204,7 +207,7 @@ int main(int argc, char** argv) {
     vg_seconds = std::chrono::duration<double>(t2 - t1).count();
   }
 
-  std::array<int, kModels> fitted{}, wins{};
+  std::array<int, kModels> fitted{}, wins{}, far{};
   int durner_at_or_below = 0, vg_fitted = 0, no_winner = 0;
   int durner_drawable = 0, vg_drawable_fitted = 0, cut_off_best = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
@@ -236,6 +239,9 @@ int main(int argc, char** argv) {
     const Fit& d = vg_drawable[i];
     if (d.fitted) {
       ++vg_drawable_fitted;
+      for (int m = 1; m < kModels; ++m)
+        if (f[size_t(m)].fitted && f[size_t(m)].SSQ > kFar * d.SSQ)
+          ++far[size_t(m)];
       if (f[0].fitted && f[0].SSQ < d.SSQ) ++cut_off_best;
       if (f[2].fitted && f[2].SSQ <= d.SSQ * (1.0 + kSlack)) {
         ++durner_drawable;
@@ -260,13 +266,17 @@ int main(int argc, char** argv) {
   const int total = int(samples.size());
   std::printf("%d samples with at least %d retention points.\n\n", total,
               kMinPoints);
-  std::printf("| model | fitted | AICc winner |\n|---|---:|---:|\n");
+  std::printf(
+      "| model | fitted | SSQ above %g × vg-mualem (b) | AICc winner |\n"
+      "|---|---:|---:|---:|\n",
+      kFar);
   for (int m = 0; m < kModels; ++m) {
-    std::printf("| %s | %d (%s) | %d |\n", kNames[size_t(m)],
+    std::printf("| %s | %d (%s) | %s | %d |\n", kNames[size_t(m)],
                 fitted[size_t(m)], percent(fitted[size_t(m)], total).c_str(),
+                m == 0 ? "" : std::to_string(far[size_t(m)]).c_str(),
                 wins[size_t(m)]);
   }
-  std::printf("| (none) | | %d |\n\n", no_winner);
+  std::printf("| (none) | | | %d |\n\n", no_winner);
   std::printf(
       "durner-mualem at or below vg-mualem's SSQ:\n"
       "(a) the multi-start's best: %d of %d samples fitted by vg-mualem "
