@@ -240,8 +240,12 @@ int main(int argc, char** argv) {
     if (d.fitted) {
       ++vg_drawable_fitted;
       for (int m = 1; m < kModels; ++m)
-        if (f[size_t(m)].fitted && f[size_t(m)].SSQ > kFar * d.SSQ)
+        if (f[size_t(m)].fitted && f[size_t(m)].SSQ > kFar * d.SSQ) {
           ++far[size_t(m)];
+          std::fprintf(stderr, "sample %s: %s SSQ %.6g, vg-mualem (b) %.6g\n",
+                       samples[i].code.c_str(), kNames[size_t(m)],
+                       f[size_t(m)].SSQ, d.SSQ);
+        }
       if (f[0].fitted && f[0].SSQ < d.SSQ) ++cut_off_best;
       if (f[2].fitted && f[2].SSQ <= d.SSQ * (1.0 + kSlack)) {
         ++durner_drawable;
