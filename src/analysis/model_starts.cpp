@@ -52,11 +52,12 @@ bool before_cut_off(const CoefficientValues& v, double h_max) {
 // The van Genuchten-Mualem fits (MTYPE 3) the starts are made from.
 struct VgFits {
   // The best fit in the ordinary basin (before the cut-off, theta_s no more
-  // than kThetaSFactor times the wettest point); the rule of thumb from the
-  // water contents when there is none.
+  // than kThetaSFactor times the wettest point); failing that, the first or
+  // best fit before the cut-off, the rules' start, or the rule of thumb from
+  // the water contents.
   VgFit ordinary;
-  // The classic optimum when it lies elsewhere: some samples' least sum of
-  // squares uses the cut-off at a huge theta_s and alpha.
+  // The first fit when it lies elsewhere: some samples' least sum of squares
+  // uses the cut-off at a huge theta_s and alpha.
   std::optional<VgFit> classic;
 };
 
@@ -107,17 +108,29 @@ VgFits vg_fits(const Problem& problem) {
     out.ordinary = vg_of(v);
     return out;
   }
-  out.classic = vg_of(v);
   std::vector<CoefficientValues> others = sv.alternatives;
   const StartValues rules = automatic_start(vg, StartOptions{.refine = false});
   if (rules.ok()) others.push_back(rules.values);
-  std::optional<Analysis> best;
+  // The best ordinary end; failing that the best one before the cut-off.
+  std::optional<Analysis> best, drawable;
   for (const CoefficientValues& s : others) {
     Analysis a = analyse(with_values(vg, s));
-    if (a.outcome != Outcome::kFitted || !ordinary(a.values)) continue;
-    if (!best || a.SSQ < best->SSQ) best = std::move(a);
+    if (a.outcome != Outcome::kFitted || !before_cut_off(a.values, h_max))
+      continue;
+    std::optional<Analysis>& slot = ordinary(a.values) ? best : drawable;
+    if (!slot || a.SSQ < slot->SSQ) slot = std::move(a);
   }
-  if (best) out.ordinary = vg_of(best->values);
+  const bool v_drawable = before_cut_off(v, h_max);
+  if (best) {
+    out.ordinary = vg_of(best->values);
+  } else if (v_drawable) {
+    out.ordinary = vg_of(v);
+  } else if (drawable) {
+    out.ordinary = vg_of(drawable->values);
+  } else if (rules.ok()) {
+    out.ordinary = vg_of(rules.values);
+  }
+  if (!v_drawable || best) out.classic = vg_of(v);
   return out;
 }
 
@@ -202,8 +215,9 @@ std::vector<NamedStart> named_starts(NamedModel m, const Problem& problem) {
   if (problem.retention.empty()) return {};
   const VgFits vg = vg_fits(problem);
   std::vector<NamedStart> out = starts_from(m, vg.ordinary, has_kd(problem));
-  // The classic optimum beyond the cut-off is a curve only a bimodal one can
-  // follow, a mode of huge alpha for the power law before the cut-off.
+  // No named curve draws the cut-off optimum's step, but near it a bimodal
+  // curve can find a shape of its own below the ordinary optimum. The others
+  // from there were abandoned or ran long to sums of 1e12 and more.
   if (vg.classic && m == NamedModel::kDurnerMualem) {
     std::vector<NamedStart> more = starts_from(m, *vg.classic, has_kd(problem));
     out.insert(out.end(), more.begin(), more.end());
