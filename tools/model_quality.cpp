@@ -1,11 +1,15 @@
 // How the models after the classic six fit real soils: the UNSODA laboratory
 // drying retention tables of examples/unsoda, every sample with at least 8
 // points, retention alone (MFIT 1, MAXIT 100), each model from its automatic
-// starts; vg-mualem (MTYPE 3) from the automatic start, theta_r, theta_s,
-// alpha and n free.
+// starts; vg-mualem (MTYPE 3) as kolafit runs it, the multi-start's 16 runs
+// from the automatic start, theta_r, theta_s, alpha and n free.
 //
 // Per model: the share of samples fitted; for durner-mualem the share whose
-// SSQ is at or below vg-mualem's (within 1e-6 relative); the AICc winners
+// SSQ is at or below vg-mualem's (within 1e-6 relative), against (a) the
+// multi-start's best and (b) its best run that ends before the classic
+// evaluation's cut-off at every head (m n log10(alpha h) < 30: a curve the
+// named models, which have no cut-off, can draw); per named model the
+// samples whose fit ends above 10 times that (b) sum; the AICc winners
 // (analysis::aicc, the lowest wins; the first model among equals) over the
 // fitted models of a sample (a sample where no fit has an AICc has none).
 // Prints markdown to standard output; the time on standard error.
@@ -27,6 +31,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/model_choice.h"
+#include "analysis/multistart.h"
 #include "analysis/named_models.h"
 #include "analysis/start_values.h"
 #include "estimation/parallel.h"
@@ -35,6 +40,8 @@ namespace {
 
 constexpr int kMinPoints = 8;
 constexpr double kSlack = 1e-6;
+// A fit this many times vg-mualem's (b) sum of squares draws another curve.
+constexpr double kFar = 10.0;
 constexpr int kModels = 5;  // vg-mualem, then the named four
 const std::array<const char*, kModels> kNames{
     "vg-mualem", "kosugi-mualem", "durner-mualem", "fx-mualem", "pdi"};
@@ -96,15 +103,39 @@ analysis::Problem base_problem(const Sample& s) {
   return p;
 }
 
-Fit vg_fit(const Sample& s) {
+bool before_cut_off(const analysis::CoefficientValues& v, const Sample& s) {
+  double h_max = 1e-5;
+  for (const analysis::Observation& o : s.retention) h_max = std::max(h_max, o.x);
+  return (v[3] - 1.0) * std::log10(v[2] * h_max) < 30.0;
+}
+
+// The multi-start's runs one after another, as analyse_multistart chooses
+// (lowest SSQ, first among equals): (a) over all runs, (b) over the runs
+// that end before the cut-off.
+std::array<Fit, 2> vg_fits(const Sample& s) {
   analysis::Problem p = base_problem(s);
   p.MTYPE = 3;
   const double start[7] = {0.05, 0.4, 0.02, 1.5, 0.0, 0.5, 10.0};
   for (int k = 0; k < 7; ++k)
     p.coefficients[size_t(k)] = {"C" + std::to_string(k + 1), start[k], k < 4};
   const analysis::StartValues sv = analysis::automatic_start(p);
-  if (!sv.ok()) return {false, 0.0, {}, "no start: " + sv.reason};
-  return fit_of(analysis::analyse(analysis::with_values(p, sv.values)));
+  if (!sv.ok()) {
+    const Fit none{false, 0.0, {}, "no start: " + sv.reason};
+    return {none, none};
+  }
+  std::array<Fit, 2> out;
+  for (const analysis::CoefficientValues& v :
+       analysis::start_set(p, sv, analysis::kDefaultStarts)) {
+    const analysis::Analysis a = analysis::analyse(analysis::with_values(p, v));
+    const Fit f = fit_of(a);
+    if (!out[0].fitted && !f.fitted && out[0].why.empty()) out[0] = f;
+    if (!f.fitted) continue;
+    if (!out[0].fitted || f.SSQ < out[0].SSQ) out[0] = f;
+    if (before_cut_off(a.values, s) && (!out[1].fitted || f.SSQ < out[1].SSQ))
+      out[1] = f;
+  }
+  if (!out[1].fitted) out[1].why = "no run ends before the cut-off";
+  return out;
 }
 
 Fit named_fit(const Sample& s, const char* name) {
@@ -146,28 +177,39 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const auto t0 = std::chrono::steady_clock::now();
+  // The named models first and alone: their time is the figure to keep.
   std::vector<std::array<Fit, kModels>> fits(samples.size());
+  std::vector<Fit> vg_drawable(samples.size());
   std::vector<double> times(samples.size(), 0.0);
+  double named_seconds = 0.0, vg_seconds = 0.0;
   {
     estimation::ThreadPool pool(threads);
-    auto one = [&](int i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto named = [&](int i) {
       const auto start = std::chrono::steady_clock::now();
-      const Sample& s = samples[size_t(i)];
-      fits[size_t(i)][0] = vg_fit(s);
       for (int m = 1; m < kModels; ++m)
-        fits[size_t(i)][size_t(m)] = named_fit(s, kNames[size_t(m)]);
+        fits[size_t(i)][size_t(m)] =
+            named_fit(samples[size_t(i)], kNames[size_t(m)]);
       times[size_t(i)] = std::chrono::duration<double>(
                              std::chrono::steady_clock::now() - start)
                              .count();
     };
-    pool.for_each(int(samples.size()), one);
+    pool.for_each(int(samples.size()), named);
+    const auto t1 = std::chrono::steady_clock::now();
+    auto classic = [&](int i) {
+      const std::array<Fit, 2> vg = vg_fits(samples[size_t(i)]);
+      fits[size_t(i)][0] = vg[0];
+      vg_drawable[size_t(i)] = vg[1];
+    };
+    pool.for_each(int(samples.size()), classic);
+    const auto t2 = std::chrono::steady_clock::now();
+    named_seconds = std::chrono::duration<double>(t1 - t0).count();
+    vg_seconds = std::chrono::duration<double>(t2 - t1).count();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-  std::array<int, kModels> fitted{}, wins{};
+  std::array<int, kModels> fitted{}, wins{}, far{};
   int durner_at_or_below = 0, vg_fitted = 0, no_winner = 0;
+  int durner_drawable = 0, vg_drawable_fitted = 0, cut_off_best = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
     const auto& f = fits[i];
     int best = -1;
@@ -188,10 +230,34 @@ int main(int argc, char** argv) {
       if (f[2].fitted && f[2].SSQ <= f[0].SSQ * (1.0 + kSlack)) {
         ++durner_at_or_below;
       } else {
-        std::fprintf(stderr, "sample %s: durner-mualem SSQ %.6g, vg-mualem %.6g\n",
+        std::fprintf(stderr,
+                     "sample %s: durner-mualem SSQ %.6g, vg-mualem (a) %.6g\n",
                      samples[i].code.c_str(), f[2].fitted ? f[2].SSQ : -1.0,
                      f[0].SSQ);
       }
+    }
+    const Fit& d = vg_drawable[i];
+    if (d.fitted) {
+      ++vg_drawable_fitted;
+      for (int m = 1; m < kModels; ++m)
+        if (f[size_t(m)].fitted && f[size_t(m)].SSQ > kFar * d.SSQ) {
+          ++far[size_t(m)];
+          std::fprintf(stderr, "sample %s: %s SSQ %.6g, vg-mualem (b) %.6g\n",
+                       samples[i].code.c_str(), kNames[size_t(m)],
+                       f[size_t(m)].SSQ, d.SSQ);
+        }
+      if (f[0].fitted && f[0].SSQ < d.SSQ) ++cut_off_best;
+      if (f[2].fitted && f[2].SSQ <= d.SSQ * (1.0 + kSlack)) {
+        ++durner_drawable;
+      } else {
+        std::fprintf(stderr,
+                     "sample %s: durner-mualem SSQ %.6g, vg-mualem (b) %.6g\n",
+                     samples[i].code.c_str(), f[2].fitted ? f[2].SSQ : -1.0,
+                     d.SSQ);
+      }
+    } else {
+      std::fprintf(stderr, "sample %s: vg-mualem (b) none (%s)\n",
+                   samples[i].code.c_str(), d.why.c_str());
     }
     for (int m = 0; m < kModels; ++m) {
       if (!f[size_t(m)].fitted)
@@ -204,18 +270,28 @@ int main(int argc, char** argv) {
   const int total = int(samples.size());
   std::printf("%d samples with at least %d retention points.\n\n", total,
               kMinPoints);
-  std::printf("| model | fitted | AICc winner |\n|---|---:|---:|\n");
+  std::printf(
+      "| model | fitted | SSQ above %g × vg-mualem (b) | AICc winner |\n"
+      "|---|---:|---:|---:|\n",
+      kFar);
   for (int m = 0; m < kModels; ++m) {
-    std::printf("| %s | %d (%s) | %d |\n", kNames[size_t(m)],
+    std::printf("| %s | %d (%s) | %s | %d |\n", kNames[size_t(m)],
                 fitted[size_t(m)], percent(fitted[size_t(m)], total).c_str(),
+                m == 0 ? "" : std::to_string(far[size_t(m)]).c_str(),
                 wins[size_t(m)]);
   }
-  std::printf("| (none) | | %d |\n\n", no_winner);
+  std::printf("| (none) | | | %d |\n\n", no_winner);
   std::printf(
-      "durner-mualem at or below vg-mualem's SSQ: %d of %d samples fitted by "
-      "vg-mualem (%s).\n",
+      "durner-mualem at or below vg-mualem's SSQ:\n"
+      "(a) the multi-start's best: %d of %d samples fitted by vg-mualem "
+      "(%s);\n"
+      "(b) its best before the cut-off: %d of %d samples with such a run "
+      "(%s).\n"
+      "The multi-start's best uses the cut-off in %d samples.\n",
       durner_at_or_below, vg_fitted,
-      percent(durner_at_or_below, vg_fitted).c_str());
+      percent(durner_at_or_below, vg_fitted).c_str(), durner_drawable,
+      vg_drawable_fitted, percent(durner_drawable, vg_drawable_fitted).c_str(),
+      cut_off_best);
   std::vector<size_t> order(samples.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
@@ -225,7 +301,9 @@ int main(int argc, char** argv) {
                  samples[order[i]].code.c_str(),
                  samples[order[i]].retention.size(), times[order[i]]);
   }
-  std::fprintf(stderr, "%d samples, %d threads: %.2f s\n", total, threads,
-               seconds);
+  std::fprintf(stderr,
+               "%d samples, %d threads: named models %.2f s, vg-mualem "
+               "multi-start %.2f s\n",
+               total, threads, named_seconds, vg_seconds);
   return 0;
 }

@@ -3,6 +3,8 @@
 // Fredlund-Xing and PDI curves are near it where the data are.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "analysis/named_models.h"
 #include "analysis/start_values.h"
@@ -31,10 +33,42 @@ constexpr double kFxNMax = 20.0;
 
 bool has_kd(const Problem& p) { return !p.kd.empty() && p.MFIT != 1; }
 
-// The van Genuchten-Mualem fit (MTYPE 3) of the problem's data from its
-// automatic start; the start alone when the fit fails, and a rule of thumb
-// from the water contents when there is no start either.
-VgFit vg_fit(const Problem& problem) {
+// The classic evaluation sets Se = 0 where m n log10(alpha h) reaches this.
+constexpr double kCutOff = 30.0;
+// An ordinary van Genuchten theta_s: at most this times the wettest water
+// content (or 1).
+constexpr double kThetaSFactor = 2.0;
+
+// True when the classic van Genuchten curve at `v` keeps every head up to
+// `h_max` before the cut-off: there it is the formula itself, a curve the
+// named models (which have no cut-off) can draw.
+bool before_cut_off(const CoefficientValues& v, double h_max) {
+  const double alpha = v[2], n = v[3];
+  if (!(alpha > 0.0) || !(n > 1.0)) return false;
+  // Overflow of alpha h_max gives infinity, which fails the test.
+  return (n - 1.0) * std::log10(alpha * h_max) < kCutOff;
+}
+
+// The van Genuchten-Mualem fits (MTYPE 3) the starts are made from.
+struct VgFits {
+  // The best fit in the ordinary basin (before the cut-off, theta_s no more
+  // than kThetaSFactor times the wettest point); failing that, the first or
+  // best fit before the cut-off, the rules' start, or the rule of thumb from
+  // the water contents.
+  VgFit ordinary;
+  // The first fit when it lies elsewhere: some samples' least sum of squares
+  // uses the cut-off at a huge theta_s and alpha.
+  std::optional<VgFit> classic;
+};
+
+VgFit vg_of(const CoefficientValues& v) {
+  return {v[0], v[1], v[2], v[3], v[5], v[6]};
+}
+
+// The fits of the problem's data from the automatic start, and when that
+// ends outside the ordinary basin, from the start's alternatives and the
+// unrefined rules too.
+VgFits vg_fits(const Problem& problem) {
   Problem vg = problem;
   vg.model.clear();
   vg.model_coefficients.clear();
@@ -48,33 +82,64 @@ VgFit vg_fit(const Problem& problem) {
     c.value = defaults[k - 1];
     c.free = k <= 4 || (kd && k >= 6);
   }
-  double lo = 1.0, hi = 0.0;
+  double lo = 1.0, hi = 0.0, h_max = 1e-5;
   for (const Observation& o : problem.retention) {
     lo = std::min(lo, o.y);
     hi = std::max(hi, o.y);
+    h_max = std::max(h_max, o.x);
   }
-  VgFit out{std::max(0.0, 0.5 * lo), hi > 0.0 ? hi : 0.4, 0.02, 1.5, 0.5,
-            10.0};
+  VgFits out{{std::max(0.0, 0.5 * lo), hi > 0.0 ? hi : 0.4, 0.02, 1.5, 0.5,
+              10.0},
+             std::nullopt};
+  const double ts_max = std::max(1.0, kThetaSFactor * hi);
+  auto ordinary = [&](const CoefficientValues& v) {
+    return v[1] <= ts_max && before_cut_off(v, h_max);
+  };
   const StartValues sv = automatic_start(vg);
   if (!sv.ok()) return out;
-  std::array<double, 7> v = sv.values;
-  if (vg.MAXIT > 0) {
-    const Analysis a = analyse(with_values(vg, sv.values));
-    if (a.outcome == Outcome::kFitted) v = a.values;
+  if (vg.MAXIT <= 0) {
+    out.ordinary = vg_of(sv.values);
+    return out;
   }
-  return {v[0], v[1], v[2], v[3], v[5], v[6]};
+  const Analysis first = analyse(with_values(vg, sv.values));
+  const CoefficientValues v =
+      first.outcome == Outcome::kFitted ? first.values : sv.values;
+  if (ordinary(v)) {
+    out.ordinary = vg_of(v);
+    return out;
+  }
+  std::vector<CoefficientValues> others = sv.alternatives;
+  const StartValues rules = automatic_start(vg, StartOptions{.refine = false});
+  if (rules.ok()) others.push_back(rules.values);
+  // The best ordinary end; failing that the best one before the cut-off.
+  std::optional<Analysis> best, drawable;
+  for (const CoefficientValues& s : others) {
+    Analysis a = analyse(with_values(vg, s));
+    if (a.outcome != Outcome::kFitted || !before_cut_off(a.values, h_max))
+      continue;
+    std::optional<Analysis>& slot = ordinary(a.values) ? best : drawable;
+    if (!slot || a.SSQ < slot->SSQ) slot = std::move(a);
+  }
+  const bool v_drawable = before_cut_off(v, h_max);
+  if (best) {
+    out.ordinary = vg_of(best->values);
+  } else if (v_drawable) {
+    out.ordinary = vg_of(v);
+  } else if (drawable) {
+    out.ordinary = vg_of(drawable->values);
+  } else if (rules.ok()) {
+    out.ordinary = vg_of(rules.values);
+  }
+  if (!v_drawable || best) out.classic = vg_of(v);
+  return out;
 }
 
 NamedStart make(std::vector<double> values, std::vector<bool> free) {
   return {std::move(values), std::move(free)};
 }
 
-}  // namespace
-
-std::vector<NamedStart> named_starts(NamedModel m, const Problem& problem) {
-  if (problem.retention.empty()) return {};
-  const VgFit vg = vg_fit(problem);
-  const bool kd = has_kd(problem);
+// The model's starts from one van Genuchten fit.
+std::vector<NamedStart> starts_from(NamedModel m, const VgFit& vg, bool kd) {
   const double tr = std::max(vg.theta_r, kThetaRFloor);
   const double ts = vg.theta_s;
   const double alpha = vg.alpha;
@@ -140,6 +205,22 @@ std::vector<NamedStart> named_starts(NamedModel m, const Problem& problem) {
     for (size_t k = 0; k < table.size(); ++k)
       if (table[k].name == "l") other.values[k] = -l;
     out.push_back(std::move(other));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<NamedStart> named_starts(NamedModel m, const Problem& problem) {
+  if (problem.retention.empty()) return {};
+  const VgFits vg = vg_fits(problem);
+  std::vector<NamedStart> out = starts_from(m, vg.ordinary, has_kd(problem));
+  // No named curve draws the cut-off optimum's step, but near it a bimodal
+  // curve can find a shape of its own below the ordinary optimum. The others
+  // from there were abandoned or ran long to sums of 1e12 and more.
+  if (vg.classic && m == NamedModel::kDurnerMualem) {
+    std::vector<NamedStart> more = starts_from(m, *vg.classic, has_kd(problem));
+    out.insert(out.end(), more.begin(), more.end());
   }
   std::erase_if(out, [m](const NamedStart& s) {
     return domain_error(m, s.values).has_value();

@@ -108,7 +108,11 @@ class NamedFitModel final : public estimation::FitModel {
 // the fit frees (retention data alone fix l, Ks and omega; h_max is always
 // fixed). Made from the classic van Genuchten-Mualem fit of the same data
 // (its optimum is the first bimodal start, with a second mode equal to the
-// first). Empty when no start can be made (no retention data).
+// first); where that fit uses the classic evaluation's cut-off (Se = 0 at
+// some measured head) or a theta_s above max(1, twice the wettest water
+// content), from the best fit in the ordinary basin instead, and for
+// durner-mualem from the cut-off one too. Empty when no start can be made
+// (no retention data).
 struct NamedStart {
   std::vector<double> values;
   std::vector<bool> free;

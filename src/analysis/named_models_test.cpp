@@ -10,6 +10,7 @@
 #include "analysis/analysis.h"
 #include "analysis/diagnostics.h"
 #include "analysis/multistart.h"
+#include "analysis/start_values.h"
 #include "estimation/parallel.h"
 #include "models/evalobs.h"
 
@@ -178,6 +179,53 @@ TEST(NamedModels, DurnerIsNeverWorseThanVanGenuchten) {
   // Retention alone: l and Ks are held.
   EXPECT_FALSE(d.model_coefficients[7].free);
   EXPECT_FALSE(d.model_coefficients[8].free);
+}
+
+// A soil whose classic optimum lies beyond the cut-off (Se = 0 where
+// m n log10(alpha h) passes 30, at theta_s near 1e28): no named model can
+// draw that curve, so their starts come from the ordinary basin. Each
+// model fits, and the bimodal one reaches the ordinary unimodal optimum.
+TEST(NamedModels, StartsSurviveACutOffOptimum) {
+  Problem p;
+  p.MAXIT = 100;
+  p.MFIT = 1;
+  // UNSODA 1162, laboratory drying retention (examples/unsoda, SOURCE.md).
+  p.retention = {{5, 0.408, 1},     {10, 0.405, 1},    {20, 0.4005, 1},
+                 {30, 0.397, 1},    {40, 0.393, 1},    {50, 0.3814, 1},
+                 {100, 0.375, 1},   {200, 0.362, 1},   {350, 0.3515, 1},
+                 {300, 0.3246, 1},  {500, 0.3186, 1},  {1000, 0.3394, 1},
+                 {2000, 0.3529, 1}, {4000, 0.3325, 1}, {15000, 0.2899, 1}};
+  Problem vg = p;
+  vg.MTYPE = 3;
+  const double defaults[7] = {0.05, 0.45, 0.02, 1.5, 0.0, 0.5, 10.0};
+  for (int k = 0; k < 7; ++k)
+    vg.coefficients[size_t(k)] = {"C" + std::to_string(k + 1), defaults[k],
+                                  k < 4};
+  const StartValues classic = automatic_start(vg);
+  ASSERT_TRUE(classic.ok()) << classic.reason;
+  const Analysis cut = analyse(with_values(vg, classic.values));
+  ASSERT_EQ(cut.outcome, Outcome::kFitted) << cut.abandon_line;
+  ASSERT_GT(cut.values[1], 1e20);  // the fixture's point: theta_s far off
+  const StartValues rules = automatic_start(vg, {.refine = false});
+  ASSERT_TRUE(rules.ok()) << rules.reason;
+  const Analysis ordinary = analyse(with_values(vg, rules.values));
+  ASSERT_EQ(ordinary.outcome, Outcome::kFitted) << ordinary.abandon_line;
+  ASSERT_LT((ordinary.values[3] - 1.0) *
+                std::log10(ordinary.values[2] * 15000.0),
+            30.0);
+  for (NamedModel m : kNamedModels) {
+    SCOPED_TRACE(model_name(m));
+    Problem q = p;
+    q.model = std::string(model_name(m));
+    const Analysis a = analyse(q);
+    EXPECT_EQ(a.outcome, Outcome::kFitted)
+        << outcome_name(a) << ": " << a.abandon_line;
+    if (a.outcome != Outcome::kFitted) continue;
+    EXPECT_LT(a.model_coefficients[1].value, 1.0);  // theta_s
+    if (m == NamedModel::kDurnerMualem) {
+      EXPECT_LE(a.SSQ, ordinary.SSQ * (1.0 + 1e-6));
+    }
+  }
 }
 
 TEST(NamedModels, PropertyTableRunsFromWetToDry) {
