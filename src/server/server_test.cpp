@@ -119,7 +119,7 @@ TEST(Serve, PageAndVersion) {
   EXPECT_EQ(version["models"][2]["named"], false);
   EXPECT_EQ(version["models"][9]["name"], "pdi");
   EXPECT_EQ(version["models"][9]["title"], "Peters–Durner–Iden");
-  EXPECT_EQ(version["models"][6]["columns"][3],
+  EXPECT_EQ(version["models"][6]["columns"][2],
             Json({{"key", "h_m"}, {"column", "h_m_cm"}, {"unit", "cm"}}));
   EXPECT_EQ(version["units"]["h"][0], "cm");
   EXPECT_EQ(version["limits"]["body_bytes"], 20u << 20);
