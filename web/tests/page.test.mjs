@@ -210,6 +210,27 @@ describe('many samples', () => {
     await context.close();
   });
 
+  test('the table of a named model shows its own coefficients', async () => {
+    const { page, context } = await openPage();
+    await page.selectOption('#model', 'kosugi-mualem');
+    await page.setInputFiles('#file', four);
+    await page.waitForFunction(() => document.getElementById('data').value.startsWith('code,'));
+    await page.click('#fit');
+    await page.waitForFunction(() => /4 of 4 samples done\./.test(document.getElementById('progress').textContent));
+    const head = await page.$$eval('#batch-table thead th', (ths) => ths.map((th) => th.textContent));
+    assert.deepEqual(head, ['Sample', 'Status', 'θr', 'θs', 'h_m (cm)', 'σ', 'Ks (cm/d)', 'R²', 'Diagnostics']);
+    const rows = await page.$$eval('#batch-table tbody tr', (trs) =>
+      trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    const [header, ...lines] = kolafitCsv([four], ['--model', 'kosugi-mualem']).trimEnd().split('\n');
+    const at = (name) => cells(header).indexOf(name);
+    for (const [i, line] of lines.entries()) {
+      const want = cells(line);
+      assert.deepEqual(rows[i].slice(0, 8), ['id', 'outcome', 'theta_r', 'theta_s', 'h_m_cm', 'sigma',
+        'Ks_cm_per_d', 'r2'].map((c) => want[at(c)]));
+    }
+    await context.close();
+  });
+
   test('a sample id holding markup is shown as text', async () => {
     const id = '<img src=x onerror="document.body.dataset.owned=1">';
     const data = 'code,h,theta\n' + ['1', '10', '100', '1000', '10000'].map((h, i) =>
