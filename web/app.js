@@ -336,12 +336,14 @@ function showResult(result, text, request, batch) {
       figure.appendChild(element('img', null, {
         src: url,
         alt: title + ' of sample ' + result.id + ': ' + what + ', ' + observed.rows.length +
-          ' observed points and the fitted curve, residuals in the panel below; the points are listed beside.',
+          ' observed points and the fitted curve' + (named ? '' : ', residuals in the panel below') +
+          '; the points are listed beside.',
       }));
     } else if (f.error) {
       figure.appendChild(element('p', f.error, { class: 'error' }));
     }
-    figure.appendChild(element('figcaption', title + ' and residuals'));
+    // A named model's figures are drawn as kolafit draws a --model list's.
+    figure.appendChild(element('figcaption', named ? title : title + ' and residuals'));
     box.appendChild(figure);
     box.appendChild(pointsTable(observed, 'Observed points, ' + title.toLowerCase()));
     figures.appendChild(box);

@@ -433,9 +433,15 @@ std::string fit_json(const batch::SampleFit& fit, const FitCall& call) {
          {{"columns", {kd_x, kd_y, "fit", "residual", "weight"}},
           {"rows", observed_rows(a.fitted_kd)}}}};
     // As kolafit fit --plot draws them: the property table asks for no
-    // curves.
-    for (const figures::SampleFigure& f : figures::sample_figures(
-             a, fit.id, "", figures::TableCurves::kIgnored)) {
+    // curves; a named model's curves are drawn as one of --model's list.
+    const std::string model(batch::model_name(call.settings));
+    const figures::ModelFit shown[] = {{model, &a}};
+    const std::vector<figures::SampleFigure> drawn =
+        call.settings.model.empty()
+            ? figures::sample_figures(a, fit.id, "",
+                                      figures::TableCurves::kIgnored)
+            : figures::model_figures(shown, fit.id);
+    for (const figures::SampleFigure& f : drawn) {
       Json figure{{"kind", std::string(figures::kind_name(f.kind))}};
       for (plot::Format format : call.figures) {
         const plot::Output out = plot::render(f.figure, format);

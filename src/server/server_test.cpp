@@ -158,8 +158,17 @@ TEST(Serve, FitGivesKolafitsOutputs) {
             std::string::npos);
 }
 
-// kolafit fit's CSV of one file under one model: its header and row.
-std::string kolafit_csv(const std::string& file, const std::string& model) {
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What kolafit fit writes of one file under one model: the CSV (header and
+// row), and with `figures` (a folder) the SVG figures in it.
+std::string kolafit_csv(const std::string& file, const std::string& model,
+                        const std::string& figures = "") {
   batch::FitRequest request;
   request.files = {file};
   batch::ModelList list = batch::parse_model_list(model, request.fit);
@@ -167,6 +176,10 @@ std::string kolafit_csv(const std::string& file, const std::string& model) {
   if (list.models.size() != 1) return "";
   request.fit = list.models[0];
   request.csv = ::testing::TempDir() + "/serve-" + model + ".csv";
+  if (!figures.empty()) {
+    request.plot_dir = figures;
+    request.plot_formats = {plot::Format::kSvg};
+  }
   std::FILE* quiet = std::fopen("/dev/null", "w");
   const int code = batch::run_fit(request, {quiet, quiet, nullptr});
   std::fclose(quiet);
@@ -195,12 +208,17 @@ TEST(Serve, NamedModelsFitAsKolafitFitsThem) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
     const Json j = body_of(r);
-    EXPECT_EQ(j["csv"], kolafit_csv(path, model));
+    const std::string figures = ::testing::TempDir() + "/serve-" + model;
+    EXPECT_EQ(j["csv"], kolafit_csv(path, model, figures));
     EXPECT_EQ(j["json"]["samples"][0]["model"], model);
-    // Both figures drawn; the classic report only for the classic types.
+    // The figures kolafit fit --plot draws; the classic report only for
+    // the classic types.
     ASSERT_EQ(j["figures"].size(), 2u);
     for (const Json& f : j["figures"]) {
-      EXPECT_EQ(std::string(f["svg"]).rfind("<?xml", 0), 0u);
+      const std::string svg = figures + "/HOLLERN-" +
+                              std::string(f["kind"]) + ".svg";
+      EXPECT_EQ(f["svg"], file_text(svg)) << svg;
+      std::remove(svg.c_str());
     }
     EXPECT_EQ(j["report"] == "", std::string(model) != "vg-mualem");
   }
