@@ -192,13 +192,23 @@ std::string kolafit_csv(const std::string& file, const std::string& model,
 }
 
 TEST(Serve, NamedModelsFitAsKolafitFitsThem) {
-  Running s;
-  httplib::Client c = s.client();
   const std::string file = "examples/hollern/HOLLERN.DAT";
   const char* dir = std::getenv("KOLA_SOURCE_DIR");
   const std::string path = std::string(dir ? dir : ".") + "/" + file;
-  for (const char* model : {"kosugi-mualem", "durner-mualem", "fx-mualem",
-                            "pdi", "vg-mualem"}) {
+  const std::vector<std::string> kModels{"kosugi-mualem", "durner-mualem",
+                                         "fx-mualem", "pdi", "vg-mualem"};
+  // kolafit's outputs first, before the server's threads start: fontconfig
+  // and cairo are not built for ThreadSanitizer, which would take their
+  // shared caches for a race between this thread and the server's.
+  std::vector<std::string> csvs;
+  for (const std::string& model : kModels) {
+    csvs.push_back(
+        kolafit_csv(path, model, ::testing::TempDir() + "/serve-" + model));
+  }
+  Running s;
+  httplib::Client c = s.client();
+  for (std::size_t i = 0; i < kModels.size(); ++i) {
+    const std::string& model = kModels[i];
     SCOPED_TRACE(model);
     httplib::Result r = post(c, "/api/fit",
                              {{"data", source_file(file)},
@@ -208,19 +218,18 @@ TEST(Serve, NamedModelsFitAsKolafitFitsThem) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
     const Json j = body_of(r);
-    const std::string figures = ::testing::TempDir() + "/serve-" + model;
-    EXPECT_EQ(j["csv"], kolafit_csv(path, model, figures));
+    EXPECT_EQ(j["csv"], csvs[i]);
     EXPECT_EQ(j["json"]["samples"][0]["model"], model);
     // The figures kolafit fit --plot draws; the classic report only for
     // the classic types.
     ASSERT_EQ(j["figures"].size(), 2u);
     for (const Json& f : j["figures"]) {
-      const std::string svg = figures + "/HOLLERN-" +
-                              std::string(f["kind"]) + ".svg";
+      const std::string svg = ::testing::TempDir() + "/serve-" + model +
+                              "/HOLLERN-" + std::string(f["kind"]) + ".svg";
       EXPECT_EQ(f["svg"], file_text(svg)) << svg;
       std::remove(svg.c_str());
     }
-    EXPECT_EQ(j["report"] == "", std::string(model) != "vg-mualem");
+    EXPECT_EQ(j["report"] == "", model != "vg-mualem");
   }
 }
 
