@@ -7,6 +7,8 @@ const $ = (id) => document.getElementById(id);
 
 const kCoefficientNames = {
   theta_r: 'θr', theta_s: 'θs', alpha: 'α (1/cm)', n: 'n', m: 'm', l: 'l', Ks: 'Ks (cm/d)',
+  h_m: 'h_m (cm)', sigma: 'σ', w2: 'w2', alpha2: 'α2 (1/cm)', n2: 'n2', h_r: 'h_r (cm)',
+  h_max: 'h_max (cm)', omega: 'ω',
 };
 // The summary CSV's column of each coefficient key.
 const kColumnOf = {
@@ -24,6 +26,7 @@ const kKindTitle = {
 };
 
 let coefficientKeys = [];
+let models = {};      // /api/version's models by name
 let current = null;   // {request, result, text} of the result shown
 let urls = [];        // blob URLs of the figures shown, revoked on the next
 let batchTimer = null;
@@ -87,6 +90,30 @@ function coefficientRows() {
   }
 }
 
+// A named model makes its own starts: the coefficient controls apply to the
+// classic six alone (kolafit refuses --fix, --free and --start for it).
+function modelChanged() {
+  const m = models[$('model').value];
+  const named = Boolean(m && m.named);
+  for (const key of coefficientKeys) {
+    for (const id of ['state-', 'value-', 'start-']) $(id + key).disabled = named;
+  }
+  const note = $('named-note');
+  note.textContent = named
+    ? m.title + ' makes its own starts and chooses which coefficients it fits; ' +
+      'fixed values and typed starts apply to the six classic models.'
+    : '';
+  note.hidden = !named;
+}
+
+// The summary CSV's coefficient columns of a model, [[column, label]]: a
+// named model's own, in its table's order; the classic seven otherwise.
+function coefficientColumns(name) {
+  const m = models[name];
+  if (m && m.named) return m.columns.map((c) => [c.column, kCoefficientNames[c.key] || c.key, c.key]);
+  return coefficientKeys.map((key) => [kColumnOf[key], kCoefficientNames[key] || key, key]);
+}
+
 function numberOf(text, what) {
   const t = text.trim();
   if (t === '') return null;
@@ -100,7 +127,8 @@ function numberOf(text, what) {
 
 function request() {
   const coefficients = {};
-  for (const key of coefficientKeys) {
+  const model = models[$('model').value];
+  for (const key of model && model.named ? [] : coefficientKeys) {
     const state = $('state-' + key).value;
     const value = numberOf($('value-' + key).value, key + ', fixed value');
     const start = numberOf($('start-' + key).value, key + ', start value');
@@ -207,6 +235,8 @@ function downloadButtons(result, text) {
   add('JSON', () => download(stem + '.json', new Blob([kolafitJson(text)], { type: 'application/json' })));
   if (result.report) {
     add('Report', () => download(stem + '.out', new Blob([result.report], { type: 'text/plain' })));
+  } else if ((models[column(result, 'model')] || {}).named) {
+    box.appendChild(element('span', 'No report: the classic report is written for the six classic models only.', { class: 'note' }));
   }
   for (const f of result.figures) {
     const title = kKindTitle[f.kind] || f.kind;
@@ -259,18 +289,18 @@ function showResult(result, text, request, batch) {
   const estimates = document.querySelector('#estimates tbody');
   clear(estimates);
   const sample = result.json && result.json.samples ? result.json.samples[0] : null;
-  for (const key of coefficientKeys) {
-    const name = kColumnOf[key];
+  const model = column(result, 'model');
+  const named = Boolean((models[model] || {}).named);
+  for (const [name, label, key] of coefficientColumns(model)) {
     const value = column(result, name);
     if (value === '') continue;
-    const free = sample && sample.coefficients && sample.coefficients[key]
-      ? sample.coefficients[key].free : true;
-    const model = column(result, 'model');
+    const free = named || !(sample && sample.coefficients && sample.coefficients[key])
+      ? true : sample.coefficients[key].free;
     // m of vg-mualem and vg-burdine follows from n; of Brooks and Corey it is 1.
     const note = free ? '' : key === 'm' && !model.startsWith('vg-free')
       ? (model.startsWith('bc-') ? ' (is 1)' : ' (from n)') : ' (fixed)';
     const tr = element('tr');
-    tr.appendChild(element('th', (kCoefficientNames[key] || key) + note, { scope: 'row' }));
+    tr.appendChild(element('th', label + note, { scope: 'row' }));
     for (const suffix of ['', '_se', '_lo95', '_hi95']) tr.appendChild(element('td', column(result, name + suffix)));
     estimates.appendChild(tr);
   }
@@ -306,12 +336,14 @@ function showResult(result, text, request, batch) {
       figure.appendChild(element('img', null, {
         src: url,
         alt: title + ' of sample ' + result.id + ': ' + what + ', ' + observed.rows.length +
-          ' observed points and the fitted curve, residuals in the panel below; the points are listed beside.',
+          ' observed points and the fitted curve' + (named ? '' : ', residuals in the panel below') +
+          '; the points are listed beside.',
       }));
     } else if (f.error) {
       figure.appendChild(element('p', f.error, { class: 'error' }));
     }
-    figure.appendChild(element('figcaption', title + ' and residuals'));
+    // A named model's figures are drawn as kolafit draws a --model list's.
+    figure.appendChild(element('figcaption', named ? title : title + ' and residuals'));
     box.appendChild(figure);
     box.appendChild(pointsTable(observed, 'Observed points, ' + title.toLowerCase()));
     figures.appendChild(box);
@@ -349,10 +381,11 @@ async function fit(event) {
   }
 }
 
-const kBatchColumns = [
-  ['id', 'Sample'], ['outcome', 'Status'], ['theta_r', 'θr'], ['theta_s', 'θs'],
-  ['alpha_per_cm', 'α (1/cm)'], ['n', 'n'], ['m', 'm'], ['Ks_cm_per_d', 'Ks (cm/d)'], ['r2', 'R²'],
-];
+// The batch table's columns under a model: its own coefficients, l left out.
+function batchColumns(name) {
+  const own = coefficientColumns(name).filter(([column]) => column !== 'l');
+  return [['id', 'Sample'], ['outcome', 'Status'], ...own.map(([c, label]) => [c, label]), ['r2', 'R²']];
+}
 
 async function runBatch(body) {
   if (batchTimer) clearTimeout(batchTimer);
@@ -363,12 +396,13 @@ async function runBatch(body) {
     return;
   }
   const id = answer.json.id;
+  const shownColumns = batchColumns(body.model);
   $('batch').hidden = false;
   $('result').hidden = true;
   const head = document.querySelector('#batch-table thead');
   clear(head);
   const tr = element('tr');
-  for (const [, label] of kBatchColumns) tr.appendChild(element('th', label, { scope: 'col' }));
+  for (const [, label] of shownColumns) tr.appendChild(element('th', label, { scope: 'col' }));
   tr.appendChild(element('th', 'Diagnostics', { scope: 'col' }));
   head.appendChild(tr);
   const rows = document.querySelector('#batch-table tbody');
@@ -401,7 +435,7 @@ async function runBatch(body) {
       busy(false, '');
       return;
     }
-    for (const row of status.rows) fillRow(shown[row.index], row, status.columns, id);
+    for (const row of status.rows) fillRow(shown[row.index], row, status.columns, id, shownColumns);
     while (open < shown.length && shown[open].dataset.filled) ++open;
     $('progress').textContent = status.done + ' of ' + status.total + ' samples done' +
       (status.state === 'done' ? '.' : status.state === 'stopped' ? '; the server stopped.' : '…');
@@ -415,11 +449,11 @@ async function runBatch(body) {
   poll();
 }
 
-function fillRow(tr, row, columns, job) {
+function fillRow(tr, row, columns, job, shownColumns) {
   if (tr.dataset.filled) return;
   tr.dataset.filled = '1';
   clear(tr);
-  for (const [name] of kBatchColumns) {
+  for (const [name] of shownColumns) {
     const i = columns.indexOf(name);
     const td = element('td', i < 0 ? '' : row.cells[i]);
     if (name === 'outcome') td.className = 'state-' + row.outcome;
@@ -458,6 +492,7 @@ async function start() {
   const version = await r.json();
   const model = $('model');
   for (const m of version.models) {
+    models[m.name] = m;
     model.appendChild(element('option', m.title + ' (' + m.name + ')', { value: m.name }));
   }
   model.value = 'vg-mualem';
@@ -467,6 +502,8 @@ async function start() {
   fillUnits($('unit-d'), version.units.D);
   coefficientKeys = version.coefficients;
   coefficientRows();
+  model.addEventListener('change', modelChanged);
+  modelChanged();
   $('fit-form').addEventListener('submit', fit);
   $('file').addEventListener('change', upload);
   $('data').addEventListener('input', clearError);

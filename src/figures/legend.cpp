@@ -281,6 +281,20 @@ std::string model_title(int MTYPE) {
   }
 }
 
+std::string model_title(analysis::NamedModel m) {
+  switch (m) {
+    case analysis::NamedModel::kKosugiMualem:
+      return "lognormal (Kosugi)–Mualem";
+    case analysis::NamedModel::kDurnerMualem:
+      return "bimodal van Genuchten (Durner)–Mualem";
+    case analysis::NamedModel::kFxMualem:
+      return "Fredlund–Xing–Mualem";
+    case analysis::NamedModel::kPdi:
+      return "Peters–Durner–Iden";
+  }
+  return std::string(analysis::model_name(m));
+}
+
 std::optional<std::string> failure_reason(const analysis::Analysis& a) {
   switch (a.outcome) {
     case analysis::Outcome::kAbandoned: {

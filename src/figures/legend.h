@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/named_models.h"
 
 namespace figures {
 
@@ -55,6 +56,8 @@ std::string shown_id(std::string_view id, std::size_t characters = 40);
 
 // The model of MTYPE 1..6 in words, e.g. "van Genuchten–Mualem, m = 1 − 1/n".
 std::string model_title(int MTYPE);
+// A model after the six in words, e.g. "Peters–Durner–Iden".
+std::string model_title(analysis::NamedModel m);
 
 // Why an analysis has nothing to draw: "abandoned: " and the report's
 // abandon line (blanks run together), "cancelled"; nullopt when it has.

@@ -18,6 +18,20 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The first summary CSV column of a coefficient key (of the classic seven
+// or of a named model's table).
+std::string summary_column(std::string_view key) {
+  for (std::size_t k = 0; k < analysis::kCoefficientKeys.size(); ++k) {
+    if (analysis::kCoefficientKeys[k] == key) {
+      return std::string(batch::kCoefficientColumns[k]);
+    }
+  }
+  for (const batch::ModelColumn& c : batch::kModelCoefficientColumns) {
+    if (c.key == key) return std::string(c.column);
+  }
+  return std::string(key);
+}
+
 // Deeper nesting than any request needs; the parser recurses.
 constexpr int kDeepest = 32;
 
@@ -207,9 +221,14 @@ std::optional<ApiError> read_key(const std::string& key, const Json& value,
   if (key == "model") {
     std::string text;
     if (auto e = want_string(value, key, text)) return e;
-    const std::optional<int> MTYPE = batch::parse_model(text);
-    if (!MTYPE) return bad("unknown model '" + text + "'", key);
-    s.MTYPE = *MTYPE;
+    // kolafit's names and message; a fit is of one model, so no list.
+    batch::ModelList list = batch::parse_model_list(text, s);
+    if (!list.error.empty()) return bad(list.error, key);
+    if (list.models.size() != 1 || text.find(',') != std::string::npos) {
+      return bad("model '" + text + "': a fit request names one model", key);
+    }
+    s.MTYPE = list.models[0].MTYPE;
+    s.model = list.models[0].model;
     return std::nullopt;
   }
   if (key == "only") {
@@ -414,9 +433,15 @@ std::string fit_json(const batch::SampleFit& fit, const FitCall& call) {
          {{"columns", {kd_x, kd_y, "fit", "residual", "weight"}},
           {"rows", observed_rows(a.fitted_kd)}}}};
     // As kolafit fit --plot draws them: the property table asks for no
-    // curves.
-    for (const figures::SampleFigure& f : figures::sample_figures(
-             a, fit.id, "", figures::TableCurves::kIgnored)) {
+    // curves; a named model's curves are drawn as one of --model's list.
+    const std::string model(batch::model_name(call.settings));
+    const figures::ModelFit shown[] = {{model, &a}};
+    const std::vector<figures::SampleFigure> drawn =
+        call.settings.model.empty()
+            ? figures::sample_figures(a, fit.id, "",
+                                      figures::TableCurves::kIgnored)
+            : figures::model_figures(shown, fit.id);
+    for (const figures::SampleFigure& f : drawn) {
       Json figure{{"kind", std::string(figures::kind_name(f.kind))}};
       for (plot::Format format : call.figures) {
         const plot::Output out = plot::render(f.figure, format);
@@ -432,7 +457,8 @@ std::string fit_json(const batch::SampleFit& fit, const FitCall& call) {
   }
   j["figures"] = std::move(figures);
   j["csv"] = batch::summary_header() + batch::summary_row(fit, call.settings);
-  j["report"] = batch::sample_report(fit);
+  // The classic report is the classic types' alone, as in kolafit fit.
+  j["report"] = call.settings.model.empty() ? batch::sample_report(fit) : "";
   const std::vector<std::string> files{call.id};
   std::string document = batch::json_head(call.settings, call.read, files) +
                          batch::sample_json(fit, call.settings, true) +
@@ -469,7 +495,21 @@ std::string version_json(const Limits& limits) {
   for (std::size_t i = 0; i < batch::kModelNames.size(); ++i) {
     const int MTYPE = int(i) + 1;
     models.push_back({{"name", std::string(batch::model_name(MTYPE))},
-                      {"title", figures::model_title(MTYPE)}});
+                      {"title", figures::model_title(MTYPE)},
+                      {"named", false}});
+  }
+  for (analysis::NamedModel m : analysis::kNamedModels) {
+    // The summary CSV's columns of its coefficients, in the model's order.
+    Json columns = Json::array();
+    for (const models::CoefficientBounds& b : analysis::coefficient_table(m)) {
+      columns.push_back({{"key", std::string(b.name)},
+                         {"column", summary_column(b.name)},
+                         {"unit", std::string(b.unit)}});
+    }
+    models.push_back({{"name", std::string(analysis::model_name(m))},
+                      {"title", figures::model_title(m)},
+                      {"named", true},
+                      {"columns", std::move(columns)}});
   }
   Json keys = Json::array();
   for (std::string_view key : analysis::kCoefficientKeys) {

@@ -10,7 +10,9 @@
 //               text in messages and, cut to its stem, the sample
 //               ("HOLLERN.DAT" -> "HOLLERN"), as kolafit fit names it
 //   format      "auto" (default), "csv", "columns", "datafile"
-//   model       a kolafit fit --model name (default "vg-mualem")
+//   model       one kolafit fit --model name (default "vg-mualem"): the
+//               classic six or a named model; a named model makes its own
+//               starts, so it takes no fixed, free or start coefficients
 //   only        "data" (default), "retention", "conductivity"
 //   linear      true: K/D fitted as they are, not on log10
 //   kd          "k-of-h", "k-of-theta", "d-of-theta"
@@ -76,7 +78,7 @@ void set_multistart(batch::FitSettings& settings, bool on);
 // (the summary CSV's row as its cells' text), observed{retention, kd}
 // (columns and rows of text, in kolafit's number form), figures[{kind,
 // svg | png (base64)}], csv (header and row), report (the classic report,
-// "" when none), json (kolafit fit's JSON document of the one sample).
+// "" when none, and for a model after the classic six), json (kolafit fit's JSON document of the one sample).
 [[nodiscard]] std::string fit_json(const batch::SampleFit& fit,
                                    const FitCall& call);
 
@@ -93,8 +95,10 @@ struct Limits;
 // Why a fit stopped at the time bound: "the fit took longer than 30 s".
 [[nodiscard]] std::string timed_out_reason(const Limits& limits);
 
-// The answer to GET /api/version: kolafit's version, the models (name and
-// title, in --model order), the units of each quantity (kolafit fit's
+// The answer to GET /api/version: kolafit's version, the models (name,
+// title, named: false for the classic six; a named model also has columns,
+// [{key, column, unit}] of its coefficients' summary CSV columns, in its
+// table's order; in --model order), the units of each quantity (kolafit fit's
 // names, the base unit first), the coefficient keys, and the limits.
 [[nodiscard]] std::string version_json(const Limits& limits);
 

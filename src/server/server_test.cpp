@@ -2,9 +2,14 @@
 // client.
 #include "server/server.h"
 
+#include "batch/fit_command.h"
+#include "batch/fit_settings.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -109,8 +114,13 @@ TEST(Serve, PageAndVersion) {
     EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
   }
   const Json version = body_of(c.Get("/api/version"));
-  ASSERT_EQ(version["models"].size(), 6u);
+  ASSERT_EQ(version["models"].size(), 10u);
   EXPECT_EQ(version["models"][2]["name"], "vg-mualem");
+  EXPECT_EQ(version["models"][2]["named"], false);
+  EXPECT_EQ(version["models"][9]["name"], "pdi");
+  EXPECT_EQ(version["models"][9]["title"], "Peters–Durner–Iden");
+  EXPECT_EQ(version["models"][6]["columns"][2],
+            Json({{"key", "h_m"}, {"column", "h_m_cm"}, {"unit", "cm"}}));
   EXPECT_EQ(version["units"]["h"][0], "cm");
   EXPECT_EQ(version["limits"]["body_bytes"], 20u << 20);
 }
@@ -146,6 +156,122 @@ TEST(Serve, FitGivesKolafitsOutputs) {
   // kolafit's JSON is the answer's last member, as it wrote it.
   EXPECT_NE(r->body.find(",\"json\":{\"format\":\"kolafit-fit\""),
             std::string::npos);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What kolafit fit writes of one file under one model: the CSV (header and
+// row), and with `figures` (a folder) the SVG figures in it.
+std::string kolafit_csv(const std::string& file, const std::string& model,
+                        const std::string& figures = "") {
+  batch::FitRequest request;
+  request.files = {file};
+  batch::ModelList list = batch::parse_model_list(model, request.fit);
+  EXPECT_EQ(list.error, "");
+  if (list.models.size() != 1) return "";
+  request.fit = list.models[0];
+  request.csv = ::testing::TempDir() + "/serve-" + model + ".csv";
+  if (!figures.empty()) {
+    request.plot_dir = figures;
+    request.plot_formats = {plot::Format::kSvg};
+  }
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  const int code = batch::run_fit(request, {quiet, quiet, nullptr});
+  std::fclose(quiet);
+  EXPECT_EQ(code, batch::kExitFitted);
+  std::ifstream in(*request.csv, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::remove(request.csv->c_str());
+  return text.str();
+}
+
+TEST(Serve, NamedModelsFitAsKolafitFitsThem) {
+  const std::string file = "examples/hollern/HOLLERN.DAT";
+  const char* dir = std::getenv("KOLA_SOURCE_DIR");
+  const std::string path = std::string(dir ? dir : ".") + "/" + file;
+  const std::vector<std::string> kModels{"kosugi-mualem", "durner-mualem",
+                                         "fx-mualem", "pdi", "vg-mualem"};
+  // kolafit's outputs first, before the server's threads start: fontconfig
+  // and cairo are not built for ThreadSanitizer, which would take their
+  // shared caches for a race between this thread and the server's.
+  std::vector<std::string> csvs;
+  for (const std::string& model : kModels) {
+    csvs.push_back(
+        kolafit_csv(path, model, ::testing::TempDir() + "/serve-" + model));
+  }
+  Running s;
+  httplib::Client c = s.client();
+  for (std::size_t i = 0; i < kModels.size(); ++i) {
+    const std::string& model = kModels[i];
+    SCOPED_TRACE(model);
+    httplib::Result r = post(c, "/api/fit",
+                             {{"data", source_file(file)},
+                              {"file", "HOLLERN.DAT"},
+                              {"model", model},
+                              {"figures", {"svg"}}});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const Json j = body_of(r);
+    EXPECT_EQ(j["csv"], csvs[i]);
+    EXPECT_EQ(j["json"]["samples"][0]["model"], model);
+    // The figures kolafit fit --plot draws; the classic report only for
+    // the classic types.
+    ASSERT_EQ(j["figures"].size(), 2u);
+    for (const Json& f : j["figures"]) {
+      const std::string svg = ::testing::TempDir() + "/serve-" + model +
+                              "/HOLLERN-" + std::string(f["kind"]) + ".svg";
+      EXPECT_EQ(f["svg"], file_text(svg)) << svg;
+      std::remove(svg.c_str());
+    }
+    EXPECT_EQ(j["report"] == "", model != "vg-mualem");
+  }
+}
+
+TEST(Serve, RefusesWhatKolafitRefusesOfAModel) {
+  Running s;
+  httplib::Client c = s.client();
+  struct Case {
+    int line;
+    Json request;
+    const char* where;
+    const char* message;  // its start
+  };
+  const Json fixed{{"theta_r", {{"state", "fixed"}, {"value", 0.1}}}};
+  const Json started{{"n", {{"state", "default"}, {"start", 1.5}}}};
+  const Case kCases[] = {
+      {__LINE__, {{"model", "pdi"}, {"coefficients", fixed}}, "coefficients",
+       "--fix, --free and --start apply to the classic models; pdi makes its "
+       "own starts"},
+      {__LINE__, {{"coefficients", started}, {"model", "kosugi-mualem"}},
+       "coefficients",
+       "--fix, --free and --start apply to the classic models; kosugi-mualem "
+       "makes its own starts"},
+      {__LINE__, {{"model", "gardner"}}, "model",
+       "unknown model 'gardner'; expected names separated by commas from "
+       "vg-free-mualem|"},
+      {__LINE__, {{"model", ""}}, "model", "an empty model name"},
+      {__LINE__, {{"model", "all"}}, "model",
+       "model 'all': a fit request names one model"},
+      {__LINE__, {{"model", "pdi,fx-mualem"}}, "model",
+       "model 'pdi,fx-mualem': a fit request names one model"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.line);
+    Json request = k.request;
+    request["data"] = kFiveHeads;
+    httplib::Result r = post(c, "/api/fit", request);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    const Json j = body_of(r);
+    EXPECT_EQ(j["where"], k.where);
+    EXPECT_EQ(std::string(j["error"]).rfind(k.message, 0), 0u) << j["error"];
+  }
 }
 
 TEST(Serve, RefusesBadRequestsWithWhatAndWhere) {

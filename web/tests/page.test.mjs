@@ -105,6 +105,42 @@ describe('one sample', () => {
     await context.close();
   });
 
+  test('a named model shows its own coefficients, as kolafit fit --model pdi writes them', async () => {
+    const { page, context, errors } = await openPage();
+    await page.selectOption('#model', 'pdi');
+    // It makes its own starts: the coefficient controls are off, and say why.
+    assert.match(await page.textContent('#named-note'), /Peters–Durner–Iden makes its own starts/);
+    assert.ok(await page.isDisabled('#start-n'));
+    assert.ok(await page.isDisabled('#state-theta_r'));
+    await page.setInputFiles('#file', hollern);
+    await page.waitForFunction(() => document.getElementById('name').value === 'HOLLERN.DAT');
+    await page.click('#fit');
+    await page.waitForSelector('#result:not([hidden]) #estimates tbody tr');
+
+    const [header, row] = kolafitCsv([hollern], ['--model', 'pdi']).trimEnd().split('\n');
+    const want = Object.fromEntries(cells(header).map((c, i) => [c, cells(row)[i]]));
+    const shown = await page.$$eval('#estimates tbody tr', (rows) =>
+      rows.map((r) => [r.querySelector('th').textContent, ...[...r.querySelectorAll('td')].map((td) => td.textContent)]));
+    // PDI-Mualem's table, each row the CSV's four cells; no empty column.
+    const columns = [['θr', 'theta_r'], ['θs', 'theta_s'], ['α (1/cm)', 'alpha_per_cm'], ['n', 'n'],
+      ['l', 'l'], ['Ks (cm/d)', 'Ks_cm_per_d'], ['ω', 'omega']];
+    const expected = columns.filter(([, c]) => want[c] !== '')
+      .map(([label, c]) => [label, want[c], want[c + '_se'], want[c + '_lo95'], want[c + '_hi95']]);
+    assert.ok(expected.length >= 5, JSON.stringify(want));
+    assert.deepEqual(shown, expected);
+    const statistics = await page.$$eval('#statistics tbody tr', (rows) =>
+      Object.fromEntries(rows.map((r) => [r.querySelector('th').textContent, r.querySelector('td').textContent])));
+    assert.equal(statistics['R²'], want.r2);
+    assert.equal(await page.$$eval('#figures img', (imgs) => imgs.filter((i) => i.naturalWidth > 100).length), 2);
+    // No classic report for it, and the page says so.
+    assert.equal(await page.$$eval('#downloads button', (b) => b.filter((x) => x.textContent === 'Report').length), 0);
+    assert.match(await page.textContent('#downloads'), /classic report is written for the six classic models only/);
+    const csv = await downloaded(page, () => page.click('#downloads button:text-is("CSV")'));
+    assert.equal(csv, kolafitCsv([hollern], ['--model', 'pdi']));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('units come from the header, or from the unit chosen for bare columns', async () => {
     const rows = [[1, 0.40], [10, 0.38], [100, 0.30], [1000, 0.20], [10000, 0.10]];
     const { page, context } = await openPage();
@@ -171,6 +207,27 @@ describe('many samples', () => {
     assert.equal(await page.$$eval('#figures img', (i) => i.length), 1);
     const csv = await downloaded(page, () => page.click('#batch-downloads button'));
     assert.equal(csv, kolafitCsv([four]));
+    await context.close();
+  });
+
+  test('the table of a named model shows its own coefficients', async () => {
+    const { page, context } = await openPage();
+    await page.selectOption('#model', 'kosugi-mualem');
+    await page.setInputFiles('#file', four);
+    await page.waitForFunction(() => document.getElementById('data').value.startsWith('code,'));
+    await page.click('#fit');
+    await page.waitForFunction(() => /4 of 4 samples done\./.test(document.getElementById('progress').textContent));
+    const head = await page.$$eval('#batch-table thead th', (ths) => ths.map((th) => th.textContent));
+    assert.deepEqual(head, ['Sample', 'Status', 'θr', 'θs', 'h_m (cm)', 'σ', 'Ks (cm/d)', 'R²', 'Diagnostics']);
+    const rows = await page.$$eval('#batch-table tbody tr', (trs) =>
+      trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    const [header, ...lines] = kolafitCsv([four], ['--model', 'kosugi-mualem']).trimEnd().split('\n');
+    const at = (name) => cells(header).indexOf(name);
+    for (const [i, line] of lines.entries()) {
+      const want = cells(line);
+      assert.deepEqual(rows[i].slice(0, 8), ['id', 'outcome', 'theta_r', 'theta_s', 'h_m_cm', 'sigma',
+        'Ks_cm_per_d', 'r2'].map((c) => want[at(c)]));
+    }
     await context.close();
   });
 

@@ -45,17 +45,37 @@ export async function startBrowser() {
 }
 
 // kolafit fit's summary CSV of `files`.
-export function kolafitCsv(files) {
+export function kolafitCsv(files, options = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kolafit-page-'));
   const csv = path.join(dir, 'fits.csv');
-  const run = spawnSync(kolafit, ['fit', ...files, '--csv', csv], { encoding: 'utf8' });
+  const run = spawnSync(kolafit, ['fit', ...files, ...options, '--csv', csv], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error('kolafit fit: ' + run.stderr);
   const text = fs.readFileSync(csv, 'utf8');
   fs.rmSync(dir, { recursive: true });
   return text;
 }
 
-// The cells of a CSV line without quoted commas (kolafit's numbers).
+// The cells of one CSV line: quoted cells (a diagnostic's sentence) may
+// hold commas and doubled quotes.
 export function cells(line) {
-  return line.split(',');
+  const out = [];
+  let cell = '';
+  let quoted = false;
+  for (let i = 0; i < line.length; ++i) {
+    const c = line[i];
+    if (quoted) {
+      if (c === '"' && line[i + 1] === '"') { cell += '"'; ++i; }
+      else if (c === '"') quoted = false;
+      else cell += c;
+    } else if (c === '"') {
+      quoted = true;
+    } else if (c === ',') {
+      out.push(cell);
+      cell = '';
+    } else {
+      cell += c;
+    }
+  }
+  out.push(cell);
+  return out;
 }
