@@ -104,10 +104,20 @@ std::vector<Diagnostic> diagnose(const Analysis& a, const Problem& problem) {
     }
   }
 
-  for (const Estimate& e : a.estimates) {
+  for (size_t i = 0; i < a.estimates.size(); ++i) {
+    const Estimate& e = a.estimates[i];
     const std::string name = key(a, e.coefficient);
     if (!e.defined) {
       add(kUndefined, "The standard error of " + name + " is undefined.");
+      continue;
+    }
+    // The statistics floor a singular column's variance, and the floor
+    // leaves its own correlation below 1: such a standard error is the
+    // floor's, not the data's.
+    if (const double r = a.correlation[i][i]; std::isfinite(r) && r < 0.5) {
+      add(kUndefined, "The data do not determine " + name +
+                          ": its standard error and 95 % limits are only "
+                          "those of a singular matrix.");
       continue;
     }
     const std::string interval = num(e.lower) + " to " + num(e.upper);

@@ -24,7 +24,8 @@ inline constexpr std::string_view kThetaRZero = "theta-r-zero";
 inline constexpr std::string_view kLFixed = "l-fixed";
 // Two free coefficients with |r| > kCorrelationLimit (one per pair).
 inline constexpr std::string_view kCorrelated = "correlated";
-// A coefficient's standard error or 95 % limits are undefined.
+// A coefficient's standard error or 95 % limits are undefined, or only
+// those of a singular matrix.
 inline constexpr std::string_view kUndefined = "undefined";
 // A 95 % interval holding 0 (one per coefficient).
 inline constexpr std::string_view kIncludesZero = "ci-includes-zero";

@@ -141,6 +141,16 @@ TEST(Diagnose, EachFromItsFixture) {
          "contents 0 to 1."}}},
       {__LINE__, [](Analysis& a) { Of(a, 4).defined = false; },
        {{"undefined", "The standard error of n is undefined."}}},
+      // A singular column: its variance floored, its own correlation 0.
+      {__LINE__,
+       [](Analysis& a) {
+         for (int j = 0; j < 5; ++j) a.correlation[3][size_t(j)] = 0.0;
+         a.correlation[4][3] = 0.0;
+         Of(a, 4).lower = -1.0;
+       },
+       {{"undefined",
+         "The data do not determine n: its standard error and 95 % limits "
+         "are only those of a singular matrix."}}},
       {__LINE__, [](Analysis& a) { a.NOBS = 9; },
        {{"few-observations",
          "9 observations for 5 free coefficients: fewer than twice as "

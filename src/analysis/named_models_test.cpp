@@ -306,6 +306,7 @@ TEST(NamedModels, DiagnosticsNameTheModelsCoefficients) {
     a.model_coefficients.push_back({std::string(b.name), 1.0, true});
   a.estimates = {{6, "Ks", 500.0, true, 1.0, 5.0, 498.0, 502.0},
                  {7, "omega", 0.01, true, 0.02, 0.5, -0.03, 0.05}};
+  a.correlation[0][0] = a.correlation[1][1] = 1.0;
   Problem p;
   p.kd = {{10, 2.0, 1}, {100, 0.5, 1}};
   const std::vector<Diagnostic> want{
