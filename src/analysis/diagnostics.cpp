@@ -1,9 +1,13 @@
 #include "analysis/diagnostics.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "analysis/named_models.h"
 #include "estimation/statistics.h"
 
 namespace analysis {
@@ -78,6 +82,25 @@ std::vector<Diagnostic> diagnose(const Analysis& a, const Problem& problem) {
     if (bound > 0.0 && n->value <= bound * (1.0 + 1e-9)) {
       add(kNAtBound, "n ended at its lower bound " + num(bound) +
                          ", where the model evaluation holds it.");
+    }
+  }
+  // A named model's coefficient that ended on its domain's edge: the fit
+  // would have gone on beyond it.
+  if (const std::optional<NamedModel> m = named_model(a.model)) {
+    const auto table = coefficient_table(*m);
+    for (const Estimate& e : a.estimates) {
+      if (e.coefficient < 1 || e.coefficient > int(table.size())) continue;
+      const models::CoefficientBounds& b = table[size_t(e.coefficient - 1)];
+      for (const auto& [edge, side] :
+           {std::pair{b.lower, "lower"}, std::pair{b.upper, "upper"}}) {
+        if (!std::isfinite(edge) ||
+            std::fabs(e.value - edge) > 1e-5 * std::max(1.0, std::fabs(edge)))
+          continue;
+        add(b.name == "n" ? kNAtBound : kAtBound,
+            std::string(b.name) + " ended at " + num(e.value) + ", at the " +
+                side + " bound " + num(edge) + " of " + a.model +
+                "'s domain.");
+      }
     }
   }
   if (logged(a, estimation::LogEntry::Kind::kWcrRule)) {

@@ -16,8 +16,12 @@ namespace analysis {
 // The codes, in the order diagnose() lists them.
 // The iteration stopped at MAXIT without meeting the convergence test.
 inline constexpr std::string_view kNotConverged = "not-converged";
-// n ended on the evaluation's bound (1.005, or 2.005 for Burdine).
+// n ended on the evaluation's bound (1.005, or 2.005 for Burdine), or on
+// a named model's bound of n.
 inline constexpr std::string_view kNAtBound = "n-at-bound";
+// A named model's other coefficient ended on its domain's edge (n there is
+// n-at-bound).
+inline constexpr std::string_view kAtBound = "at-bound";
 // The WCR rule fixed theta_r at 0.
 inline constexpr std::string_view kThetaRZero = "theta-r-zero";
 // The EXPO rule fixed l.

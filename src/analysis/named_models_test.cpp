@@ -317,6 +317,46 @@ TEST(NamedModels, DiagnosticsNameTheModelsCoefficients) {
   EXPECT_EQ(diagnose(a, p), want);
 }
 
+// A coefficient on its domain's edge is said; one just inside is not.
+TEST(NamedModels, DiagnosticsOfACoefficientOnItsBound) {
+  struct Case {
+    int line;
+    NamedModel model;
+    int k;  // in the model's table
+    double value;
+    std::vector<Diagnostic> want;
+  };
+  const Case kCases[] = {
+      {__LINE__, NamedModel::kFxMualem, 4, 1.000005,
+       {{std::string(kNAtBound),
+         "n ended at 1, at the lower bound 1 of fx-mualem's domain."}}},
+      {__LINE__, NamedModel::kFxMualem, 4, 1.0002, {}},
+      {__LINE__, NamedModel::kPdi, 7, 0.0,
+       {{std::string(kAtBound),
+         "omega ended at 0, at the lower bound 0 of pdi's domain."}}},
+      {__LINE__, NamedModel::kDurnerMualem, 5, 1.0,
+       {{std::string(kAtBound),
+         "w2 ended at 1, at the upper bound 1 of durner-mualem's domain."}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Analysis a;
+    a.outcome = Outcome::kFitted;
+    a.converged = true;
+    a.MTYPE = 0;
+    a.MFIT = 1;
+    a.NOBS = 30;
+    a.NFREE = 1;
+    a.model = std::string(model_name(c.model));
+    for (const auto& b : coefficient_table(c.model))
+      a.model_coefficients.push_back({std::string(b.name), 1.0, false});
+    a.estimates = {{c.k, "", c.value, true, 1e-3, 10.0, c.value + 0.5,
+                    c.value + 0.6}};
+    a.correlation[0][0] = 1.0;
+    EXPECT_EQ(diagnose(a, Problem{}), c.want);
+  }
+}
+
 // The observations evaluated in parts on several threads give the serial
 // result bit for bit.
 TEST(Analyse, NamedModelInPartsEqualsTheSerialRun) {
