@@ -349,13 +349,7 @@ Analysis analyse(const Problem& problem, const Options& options) {
     obs.NOBS = fit.NOBS;  // NRET for MFIT 1
   }
   settle(st, ws, a);
-  a.log = std::move(fit.log);
-  a.blocks = std::move(fit.blocks);
-  a.NIT = fit.NIT;
-  a.converged = fit.converged;
-  a.NFREE = fit.NFREE;
-  a.evaluations = fit.evaluations;
-  a.SSQ = fit.SSQ;
+  take_fit_record(a, fit);
 
   switch (fit.outcome) {
     case estimation::FitOutcome::kCancelled:
@@ -405,6 +399,16 @@ Analysis analyse(const Problem& problem, const Options& options) {
     a.table = models::property_table(s.MTYPE, fit.b, s.METHOD, problem.NPTS);
   }
   return a;
+}
+
+void take_fit_record(Analysis& a, estimation::FitResult& fit) {
+  a.log = std::move(fit.log);
+  a.blocks = std::move(fit.blocks);
+  a.NIT = fit.NIT;
+  a.converged = fit.converged;
+  a.NFREE = fit.NFREE;
+  a.evaluations = fit.evaluations;
+  a.SSQ = fit.SSQ;
 }
 
 void observed_and_fitted(Analysis& a, std::span<const double> X,

@@ -228,6 +228,10 @@ struct Analysis {
 // preparation). The observed-data tables come from it alone.
 [[nodiscard]] Analysis prepare(const Problem& problem);
 
+// The iteration's record moved from `fit` into `a`: the log and its blocks,
+// NIT, converged, NFREE, evaluations and SSQ.
+void take_fit_record(Analysis& a, estimation::FitResult& fit);
+
 // The observed-and-fitted rows and the sums of squares of `a` (by a.MFIT)
 // from the prepared observations and the model values F; NOBS values each.
 void observed_and_fitted(Analysis& a, std::span<const double> X,

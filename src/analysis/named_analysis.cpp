@@ -122,13 +122,7 @@ Analysis fit_from(const Problem& problem, NamedModel m,
     a.Y.resize(size_t(a.NOBS));
     a.W.resize(size_t(a.NOBS));
   }
-  a.log = std::move(fit.log);
-  a.blocks = std::move(fit.blocks);
-  a.NIT = fit.NIT;
-  a.converged = fit.converged;
-  a.NFREE = fit.NFREE;
-  a.evaluations = fit.evaluations;
-  a.SSQ = fit.SSQ;
+  take_fit_record(a, fit);
   switch (fit.outcome) {
     case estimation::FitOutcome::kCancelled:
       a.outcome = Outcome::kCancelled;

@@ -119,6 +119,8 @@ struct Server::Impl {
   void batch(const httplib::Request& req, httplib::Response& res);
   std::optional<FitCall> call_of(const httplib::Request& req,
                                  httplib::Response& res);
+  std::optional<TextSamples> samples_of(const FitCall& call,
+                                        httplib::Response& res);
 
   ServeOptions options;
   std::atomic<bool> stopping{false};
@@ -146,16 +148,25 @@ std::optional<FitCall> Server::Impl::call_of(const httplib::Request& req,
   return std::move(std::get<FitCall>(parsed));
 }
 
+// The samples of a call's text; refused (422) when nothing can be read.
+std::optional<TextSamples> Server::Impl::samples_of(const FitCall& call,
+                                                    httplib::Response& res) {
+  TextSamples read =
+      samples_of_text(call.data, call.source, call.id, call.read, call.format,
+                      options.limits.batch_samples);
+  if (!read.error.empty()) {
+    refuse(res, {422, read.error, "data"});
+    return std::nullopt;
+  }
+  return read;
+}
+
 void Server::Impl::fit(const httplib::Request& req, httplib::Response& res) {
   std::optional<FitCall> call = call_of(req, res);
   if (!call) return;
-  TextSamples read =
-      samples_of_text(call->data, call->source, call->id, call->read,
-                      call->format, options.limits.batch_samples);
-  if (!read.error.empty()) {
-    refuse(res, {422, read.error, "data"});
-    return;
-  }
+  std::optional<TextSamples> samples = samples_of(*call, res);
+  if (!samples) return;
+  TextSamples& read = *samples;
   if (read.samples.size() > 1) {
     // The page sends these to /api/batch.
     refuse(res, {422,
@@ -215,13 +226,9 @@ void Server::Impl::fit(const httplib::Request& req, httplib::Response& res) {
 void Server::Impl::batch(const httplib::Request& req, httplib::Response& res) {
   std::optional<FitCall> call = call_of(req, res);
   if (!call) return;
-  TextSamples read =
-      samples_of_text(call->data, call->source, call->id, call->read,
-                      call->format, options.limits.batch_samples);
-  if (!read.error.empty()) {
-    refuse(res, {422, read.error, "data"});
-    return;
-  }
+  std::optional<TextSamples> samples = samples_of(*call, res);
+  if (!samples) return;
+  TextSamples& read = *samples;
   if (std::optional<std::string> why =
           points_refusal(read.samples, options.limits.sample_points,
                          options.limits.batch_points)) {
