@@ -262,6 +262,27 @@ bool asks(const Analysis& a, TableCurves table) {
   return table == TableCurves::kAsked && a.table.has_value();
 }
 
+// The K/D panel's axes: log h with pF on top (and the h = 0 strip), or
+// theta; log K or log D.
+plot::Panel kd_panel(bool heads, const std::optional<plot::Range>& head_range,
+                     bool d) {
+  plot::Panel main;
+  if (heads) {
+    main.x = plot::log_axis(std::string(kHeadLabel));
+    if (head_range) {
+      main.x.min = head_range->lo;
+      main.x.max = head_range->hi;
+    }
+    main.top = plot::TopAxis{"pF", 1.0, 0.0};
+    main.edge_note = std::string(kEdgeNote);
+  } else {
+    main.x = plot::linear_axis(std::string(kWaterContentLabel));
+  }
+  main.y = plot::log_axis(
+      std::string(d ? kDiffusivityLabel : kConductivityLabel));
+  return main;
+}
+
 }  // namespace
 
 Curve retention_curve(const Analysis& a, double lo, double hi, int points) {
@@ -465,18 +486,7 @@ std::optional<plot::Figure> kd_figure(const Analysis& a, std::string_view id,
   }
   const plot::Range y_range = log_axis_range(shown);
 
-  plot::Panel main;
-  if (heads) {
-    main.x = plot::log_axis(std::string(kHeadLabel));
-    main.x.min = head_range->lo;
-    main.x.max = head_range->hi;
-    main.top = plot::TopAxis{"pF", 1.0, 0.0};
-    main.edge_note = std::string(kEdgeNote);
-  } else {
-    main.x = plot::linear_axis(std::string(kWaterContentLabel));
-  }
-  main.y = plot::log_axis(
-      std::string(d ? kDiffusivityLabel : kConductivityLabel));
+  plot::Panel main = kd_panel(heads, head_range, d);
   main.y.min = y_range.lo;
   main.y.max = y_range.hi;
   main.legend.lines = legend_head(id, model, a.MTYPE);
@@ -703,20 +713,7 @@ std::vector<SampleFigure> model_figures(std::span<const ModelFit> fits,
       hi = extent->hi;
       if (heads) head_range = log_axis_range(extent);
     }
-    plot::Panel main;
-    if (heads) {
-      main.x = plot::log_axis(std::string(kHeadLabel));
-      if (head_range) {
-        main.x.min = head_range->lo;
-        main.x.max = head_range->hi;
-      }
-      main.top = plot::TopAxis{"pF", 1.0, 0.0};
-      main.edge_note = std::string(kEdgeNote);
-    } else {
-      main.x = plot::linear_axis(std::string(kWaterContentLabel));
-    }
-    main.y = plot::log_axis(
-        std::string(d ? kDiffusivityLabel : kConductivityLabel));
+    plot::Panel main = kd_panel(heads, head_range, d);
     const std::string sample = sample_line(id);
     if (!sample.empty()) main.legend.lines.push_back({sample, std::nullopt});
     main.legend.lines.push_back({"observed", main.series.size()});
